@@ -1,0 +1,22 @@
+#include "orvane/clock.hpp"
+
+#include <ctime>
+
+namespace orvane {
+
+std::int64_t timestamp_from_parts(std::int64_t seconds, std::int64_t nanos) noexcept {
+  std::int64_t scaled = 0;
+  std::int64_t total = 0;
+  if (__builtin_mul_overflow(seconds, std::int64_t{1'000'000'000}, &scaled)) return 0;
+  if (__builtin_add_overflow(scaled, nanos, &total)) return 0;
+  return total;
+}
+
+std::int64_t wall_clock_timestamp_ns() noexcept {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return timestamp_from_parts(static_cast<std::int64_t>(now.tv_sec),
+                              static_cast<std::int64_t>(now.tv_nsec));
+}
+
+}  // namespace orvane

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "orvane/ladder.hpp"
+#include "orvane/order.hpp"
+#include "orvane/side.hpp"
+#include "orvane/trade.hpp"
+
+namespace orvane {
+
+/// What one submission hands back: the incoming order in its final state and its fills.
+struct SubmitResult {
+  Order order;
+  std::vector<Trade> trades;  ///< in execution order; empty when nothing matched
+};
+
+/// The limit order book of one instrument: price-time priority over integer price ticks.
+/// Between submissions no level is empty, every resting quantity is at least 1 and the book is
+/// never crossed. Used from one thread at a time; moving a book keeps its orders.
+struct OrderBook {
+  std::string symbol;
+  Ladder bids{Side::Buy};
+  Ladder asks{Side::Sell};
+  std::uint64_t next_order_id = 1;
+  std::uint64_t next_trade_id = 1;
+
+  /// An empty book for `symbol`, both id counters at 1.
+  explicit OrderBook(std::string book_symbol);
+
+  /// Price of the highest bid level, or 0.0 when there are no bids.
+  [[nodiscard]] double best_bid() const noexcept;
+  /// Price of the lowest ask level, or 0.0 when there are no asks.
+  [[nodiscard]] double best_ask() const noexcept;
+  /// Resting bid orders over all levels (orders, not levels).
+  [[nodiscard]] std::size_t total_bid_orders() const noexcept;
+  /// Resting ask orders over all levels.
+  [[nodiscard]] std::size_t total_ask_orders() const noexcept;
+  /// best_ask() - best_bid(), an empty side counting as 0.0.
+  [[nodiscard]] double spread() const noexcept;
+
+  /// Matches a limit order against the opposite side at once, best price first and oldest first
+  /// within a price, each fill at the resting order's own price; the remainder rests at the
+  /// order's own limit. Validates nothing: every input has a defined result (prices convert to
+  /// ticks with saturation, quantity 0 trades and rests nothing). Always consumes one order id
+  /// and one trade id per fill; exhausting either counter is a fatal error.
+  SubmitResult submit_order(Side side, double price, std::uint32_t quantity);
+};
+
+}  // namespace orvane

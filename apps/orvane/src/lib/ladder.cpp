@@ -1,0 +1,34 @@
+#include "orvane/ladder.hpp"
+
+#include <algorithm>
+
+#include "orvane/checked.hpp"
+
+namespace orvane {
+
+std::size_t Ladder::order_count() const noexcept {
+  std::size_t total = 0;
+  for (const LadderLevel& level : levels_) total = checked_add(total, level.orders.size());
+  return total;
+}
+
+void Ladder::rest(Ticks key, const RestingOrder& order) {
+  // Most orders rest at the best price or improve on it: try the back before searching.
+  auto position = levels_.end() - 1;
+  if (levels_.empty() || ranks_below(levels_.back().key, key)) {
+    levels_.push_back(LadderLevel{key, {}});
+    position = levels_.end() - 1;
+  } else if (levels_.back().key != key) {
+    position = std::ranges::lower_bound(levels_, key, [this](Ticks a, Ticks b) {
+      return ranks_below(a, b);
+    }, &LadderLevel::key);
+    if (position->key != key) position = levels_.insert(position, LadderLevel{key, {}});
+  }
+  position->orders.push_back(order, pool_);
+}
+
+void Ladder::remove_best_levels(std::size_t count) noexcept {
+  levels_.erase(levels_.end() - static_cast<std::ptrdiff_t>(count), levels_.end());
+}
+
+}  // namespace orvane

@@ -1,0 +1,82 @@
+// The order book and its matching walk.
+//
+// Storage: each side is a Ladder, a flat array of price levels sorted from the worst price to the
+// best, so the walk starts at the back and emptied levels are popped off the end. Each level is a
+// queue of fixed-size blocks of 32-byte resting orders taken from the ladder's own pool; the pool
+// hands out blocks in address order from growing regions on transparent huge pages and recycles
+// freed blocks. A growing level therefore never copies an order, and filling the oldest order
+// costs the same however long the level is.
+//
+// The walk: visit the opposite levels from the best price while they are within the limit and
+// quantity remains; within a level fill from the oldest order on. Structural changes are deferred:
+// the filled orders of a level (always its oldest ones) are removed after that level's visit, and
+// the emptied levels (always the best ones) after the whole walk. A remainder then rests at the
+// order's own limit.
+#include "orvane/order_book.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "orvane/checked.hpp"
+#include "orvane/clock.hpp"
+#include "orvane/price.hpp"
+
+namespace orvane {
+namespace {
+
+double best_price(const Ladder& ladder) noexcept {
+  return ladder.empty() ? 0.0 : ticks_to_price(ladder.best_key());
+}
+
+}  // namespace
+
+OrderBook::OrderBook(std::string book_symbol) : symbol(std::move(book_symbol)) {}
+
+double OrderBook::best_bid() const noexcept { return best_price(bids); }
+double OrderBook::best_ask() const noexcept { return best_price(asks); }
+std::size_t OrderBook::total_bid_orders() const noexcept { return bids.order_count(); }
+std::size_t OrderBook::total_ask_orders() const noexcept { return asks.order_count(); }
+double OrderBook::spread() const noexcept { return best_ask() - best_bid(); }
+
+SubmitResult OrderBook::submit_order(Side side, double price, std::uint32_t quantity) {
+  const Ticks ticks = price_to_ticks(price);
+  const MonotonicInstant start = monotonic_now();
+  const std::uint64_t id = next_order_id;
+  next_order_id = checked_add(next_order_id, std::uint64_t{1});
+
+  const bool buying = side == Side::Buy;
+  Ladder& opposite = buying ? asks : bids;
+  Ladder& own = buying ? bids : asks;
+  std::uint32_t remaining = quantity;
+  std::vector<Trade> trades;
+  std::size_t emptied_levels = 0;
+
+  for (LadderLevel& level : opposite.by_priority()) {
+    if (opposite.is_beyond(level.key, ticks) || remaining == 0) break;
+    std::size_t filled_orders = 0;
+    for (RestingOrder& resting : level.orders) {
+      const std::uint32_t fill = std::min(resting.quantity, remaining);
+      resting.quantity -= fill;
+      trades.push_back(Trade{.symbol = symbol,
+                             .trade_id = next_trade_id,
+                             .buy_order_id = buying ? id : resting.id,
+                             .sell_order_id = buying ? resting.id : id,
+                             .price = resting.price,
+                             .latency_ns = elapsed_ns(start, monotonic_now()),
+                             .quantity = fill});
+      next_trade_id = checked_add(next_trade_id, std::uint64_t{1});
+      if (resting.quantity == 0) ++filled_orders;
+      remaining -= fill;
+      if (remaining == 0) break;
+    }
+    opposite.remove_front(level, filled_orders);
+    if (level.orders.empty()) ++emptied_levels;
+  }
+  opposite.remove_best_levels(emptied_levels);
+
+  const std::int64_t timestamp = wall_clock_timestamp_ns();
+  if (remaining > 0) own.rest(ticks, RestingOrder{id, price, timestamp, remaining});
+  return SubmitResult{Order{symbol, id, price, timestamp, remaining, side}, std::move(trades)};
+}
+
+}  // namespace orvane

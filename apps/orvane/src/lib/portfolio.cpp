@@ -1,0 +1,30 @@
+#include "orvane/portfolio.hpp"
+
+#include "orvane/checked.hpp"
+#include "orvane/number_format.hpp"
+
+namespace orvane {
+
+std::expected<void, Error> Portfolio::apply_buy(std::string_view symbol, std::uint32_t quantity,
+                                                double price) {
+  const double cost = static_cast<double>(quantity) * price;
+  if (cost > available_margin) {
+    std::string message = "Insufficient margin! Required: ";
+    append_shortest(message, cost);
+    message += ", Available: ";
+    append_shortest(message, available_margin);
+    return std::unexpected(Error(std::move(message)));
+  }
+  available_margin -= cost;
+  auto held = holdings.find(symbol);
+  if (held == holdings.end()) held = holdings.emplace(std::string(symbol), 0U).first;
+  held->second = checked_add(held->second, quantity);
+  return {};
+}
+
+std::uint32_t Portfolio::holding(std::string_view symbol) const {
+  const auto held = holdings.find(symbol);
+  return held == holdings.end() ? 0U : held->second;
+}
+
+}  // namespace orvane

@@ -1,0 +1,41 @@
+#include "orvane/price_level.hpp"
+
+namespace orvane {
+
+void PriceLevel::push_back(const RestingOrder& order, OrderPool& pool) {
+  if (tail_ == nullptr) {
+    head_ = tail_ = pool.acquire();
+    head_index_ = tail_index_ = 0;
+  } else if (tail_index_ == OrderBlock::kCapacity) {
+    OrderBlock* block = pool.acquire();
+    tail_->next = block;
+    tail_ = block;
+    tail_index_ = 0;
+  }
+  tail_->orders[tail_index_++] = order;
+  ++size_;
+}
+
+void PriceLevel::pop_front(std::size_t count, OrderPool& pool) noexcept {
+  size_ -= count;
+  if (size_ == 0) {
+    for (OrderBlock* block = head_; block != nullptr;) {
+      OrderBlock* next = block->next;
+      pool.release(block);
+      block = next;
+    }
+    head_ = tail_ = nullptr;
+    head_index_ = tail_index_ = 0;
+    return;
+  }
+  std::size_t offset = head_index_ + count;
+  while (offset >= OrderBlock::kCapacity) {
+    OrderBlock* spent = head_;
+    head_ = head_->next;
+    pool.release(spent);
+    offset -= OrderBlock::kCapacity;
+  }
+  head_index_ = static_cast<std::uint32_t>(offset);
+}
+
+}  // namespace orvane
