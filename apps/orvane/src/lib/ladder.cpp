@@ -8,7 +8,8 @@ namespace orvane {
 
 std::size_t Ladder::order_count() const noexcept {
   std::size_t total = 0;
-  for (const LadderLevel& level : levels_) total = checked_add(total, level.orders.size());
+  for (const LadderLevel& level : levels_)
+    total = checked_add(total, level.orders.size());
   return total;
 }
 
@@ -19,9 +20,8 @@ void Ladder::rest(Ticks key, const RestingOrder& order) {
     levels_.push_back(LadderLevel{key, {}});
     position = levels_.end() - 1;
   } else if (levels_.back().key != key) {
-    position = std::ranges::lower_bound(levels_, key, [this](Ticks a, Ticks b) {
-      return ranks_below(a, b);
-    }, &LadderLevel::key);
+    position = std::ranges::lower_bound(
+        levels_, key, [this](Ticks a, Ticks b) { return ranks_below(a, b); }, &LadderLevel::key);
     if (position->key != key) position = levels_.insert(position, LadderLevel{key, {}});
   }
   position->orders.push_back(order, pool_);

@@ -32,11 +32,21 @@ double best_price(const Ladder& ladder) noexcept {
 
 OrderBook::OrderBook(std::string book_symbol) : symbol(std::move(book_symbol)) {}
 
-double OrderBook::best_bid() const noexcept { return best_price(bids); }
-double OrderBook::best_ask() const noexcept { return best_price(asks); }
-std::size_t OrderBook::total_bid_orders() const noexcept { return bids.order_count(); }
-std::size_t OrderBook::total_ask_orders() const noexcept { return asks.order_count(); }
-double OrderBook::spread() const noexcept { return best_ask() - best_bid(); }
+double OrderBook::best_bid() const noexcept {
+  return best_price(bids);
+}
+double OrderBook::best_ask() const noexcept {
+  return best_price(asks);
+}
+std::size_t OrderBook::total_bid_orders() const noexcept {
+  return bids.order_count();
+}
+std::size_t OrderBook::total_ask_orders() const noexcept {
+  return asks.order_count();
+}
+double OrderBook::spread() const noexcept {
+  return best_ask() - best_bid();
+}
 
 SubmitResult OrderBook::submit_order(Side side, double price, std::uint32_t quantity) {
   const Ticks ticks = price_to_ticks(price);

@@ -55,7 +55,9 @@ OrderPool& OrderPool::operator=(OrderPool&& other) noexcept {
   return *this;
 }
 
-OrderPool::~OrderPool() { unmap_all(); }
+OrderPool::~OrderPool() {
+  unmap_all();
+}
 
 OrderBlock* OrderPool::acquire() {
   if (free_list_ != nullptr) {
@@ -75,8 +77,9 @@ void OrderPool::release(OrderBlock* block) noexcept {
 }
 
 void OrderPool::map_next_region() {
-  const std::size_t bytes =
-      regions_.empty() ? kFirstRegionBytes : std::min(regions_.back().bytes * 2, kLargestRegionBytes);
+  const std::size_t bytes = regions_.empty()
+                                ? kFirstRegionBytes
+                                : std::min(regions_.back().bytes * 2, kLargestRegionBytes);
   void* base = nullptr;
   if (bytes >= kHugePageBytes) {
     base = map_huge_aligned(bytes);
@@ -91,7 +94,8 @@ void OrderPool::map_next_region() {
 }
 
 void OrderPool::unmap_all() noexcept {
-  for (const Region& region : regions_) ::munmap(region.base, region.bytes);
+  for (const Region& region : regions_)
+    ::munmap(region.base, region.bytes);
   regions_.clear();
   free_list_ = nullptr;
   cursor_ = nullptr;

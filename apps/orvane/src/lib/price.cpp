@@ -14,6 +14,8 @@ Ticks price_to_ticks(double price) noexcept {
   return static_cast<Ticks>(rounded);
 }
 
-double ticks_to_price(Ticks ticks) noexcept { return static_cast<double>(ticks) / 100.0; }
+double ticks_to_price(Ticks ticks) noexcept {
+  return static_cast<double>(ticks) / 100.0;
+}
 
 }  // namespace orvane

@@ -13,7 +13,8 @@ using MonotonicInstant = std::chrono::steady_clock::time_point;
 }
 
 /// Whole nanoseconds from `start` to `now`; 0 when `now` reads earlier than `start`.
-[[nodiscard]] inline std::uint64_t elapsed_ns(MonotonicInstant start, MonotonicInstant now) noexcept {
+[[nodiscard]] inline std::uint64_t elapsed_ns(MonotonicInstant start,
+                                              MonotonicInstant now) noexcept {
   const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(now - start).count();
   return ns > 0 ? static_cast<std::uint64_t>(ns) : 0;
 }

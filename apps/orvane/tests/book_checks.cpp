@@ -1,0 +1,81 @@
+#include "book_checks.hpp"
+
+#include <bit>
+#include <sstream>
+
+namespace orvane::testing {
+namespace {
+
+void append_side(std::vector<RestingEntry>& out, const Ladder& ladder) {
+  for (const LadderLevel& level : ladder.by_priority()) {
+    for (const RestingOrder& order : level.orders)
+      out.push_back({ladder.side(), level.key, order});
+  }
+}
+
+std::string ladder_violation(const Ladder& ladder, Side expected_side) {
+  std::ostringstream why;
+  if (ladder.side() != expected_side) return "a ladder holds the wrong side";
+  bool first = true;
+  Ticks previous_key = 0;
+  for (const LadderLevel& level : ladder.by_priority()) {
+    if (level.orders.empty()) why << "empty level at " << level.key << "; ";
+    if (!first) {
+      const bool ordered =
+          expected_side == Side::Buy ? level.key < previous_key : level.key > previous_key;
+      if (!ordered) why << "level " << level.key << " out of order after " << previous_key << "; ";
+    }
+    std::size_t counted = 0;
+    std::uint64_t previous_id = 0;
+    for (const RestingOrder& order : level.orders) {
+      if (order.quantity == 0) why << "order " << order.id << " rests with quantity 0; ";
+      if (price_to_ticks(order.price) != level.key) {
+        why << "order " << order.id << " at " << order.price << " sits in level " << level.key
+            << "; ";
+      }
+      if (counted > 0 && order.id <= previous_id) {
+        why << "order " << order.id << " behind " << previous_id << " in level " << level.key
+            << "; ";
+      }
+      previous_id = order.id;
+      ++counted;
+    }
+    if (counted != level.orders.size()) why << "level " << level.key << " miscounts; ";
+    previous_key = level.key;
+    first = false;
+  }
+  return why.str();
+}
+
+}  // namespace
+
+bool operator==(const RestingEntry& a, const RestingEntry& b) {
+  return a.side == b.side && a.key == b.key && a.order.id == b.order.id &&
+         std::bit_cast<std::uint64_t>(a.order.price) ==
+             std::bit_cast<std::uint64_t>(b.order.price) &&
+         a.order.timestamp == b.order.timestamp && a.order.quantity == b.order.quantity;
+}
+
+void PrintTo(const RestingEntry& entry, std::ostream* out) {
+  *out << (entry.side == Side::Buy ? "bid " : "ask ") << entry.key << " #" << entry.order.id << " "
+       << entry.order.quantity << " @ " << entry.order.price << " t=" << entry.order.timestamp;
+}
+
+std::vector<RestingEntry> book_snapshot(const OrderBook& book) {
+  std::vector<RestingEntry> out;
+  append_side(out, book.bids);
+  append_side(out, book.asks);
+  return out;
+}
+
+std::string book_violation(const OrderBook& book) {
+  std::string why =
+      ladder_violation(book.bids, Side::Buy) + ladder_violation(book.asks, Side::Sell);
+  if (!book.bids.empty() && !book.asks.empty() && book.bids.best_key() >= book.asks.best_key()) {
+    why += "crossed: best bid " + std::to_string(book.bids.best_key()) + " >= best ask " +
+           std::to_string(book.asks.best_key());
+  }
+  return why;
+}
+
+}  // namespace orvane::testing

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "orvane/order_book.hpp"
+
+namespace orvane::testing {
+
+/// One resting order as seen from outside the book, in the order of a snapshot.
+struct RestingEntry {
+  Side side;
+  Ticks key;
+  RestingOrder order;
+
+  /// Prices compare by bit pattern, so that an order submitted at NaN equals itself.
+  friend bool operator==(const RestingEntry& a, const RestingEntry& b);
+  friend void PrintTo(const RestingEntry& entry, std::ostream* out);
+};
+
+/// Every resting order: bids then asks, each side from the best level down, oldest first.
+[[nodiscard]] std::vector<RestingEntry> book_snapshot(const OrderBook& book);
+
+/// The first broken invariant of the book, or an empty string when all hold: every level holds
+/// an order, quantities are at least 1, each ladder holds its own side, every order's ticks are
+/// its level's key, ids increase within a level, levels are strictly ordered, and the book is
+/// not crossed.
+[[nodiscard]] std::string book_violation(const OrderBook& book);
+
+}  // namespace orvane::testing

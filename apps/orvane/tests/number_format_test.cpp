@@ -1,0 +1,84 @@
+#include "orvane/number_format.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace orvane {
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+TEST(NumberFormat, FixedRoundsTheExactDoubleTiesToEven) {
+  struct Case {
+    double value;
+    int decimals;
+    const char* text;
+  };
+  const Case cases[] = {
+      {2980.0, 2, "2980.00"},
+      {2980.125, 2, "2980.12"},  // exact tie goes to the even digit
+      {2980.375, 2, "2980.38"},
+      {0.125, 2, "0.12"},
+      {1.005, 2, "1.00"},  // the double is just below 1.005
+      {702000.0, 2, "702000.00"},
+      {-5.0, 2, "-5.00"},
+      {0.6789, 3, "0.679"},
+      {678.94, 1, "678.9"},
+      {1e21, 2, "1000000000000000000000.00"},
+      {std::nan(""), 2, "NaN"},
+      {kInf, 3, "inf"},
+      {-kInf, 1, "-inf"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(format_fixed(c.value, c.decimals), c.text);
+  }
+}
+
+TEST(NumberFormat, ShortestRoundTripsWithoutExponent) {
+  struct Case {
+    double value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {298000.0, "298000"},
+      {8944.5, "8944.5"},
+      {7 * 0.1, "0.7000000000000001"},
+      {1001280.0, "1001280"},
+      {1e21, "1000000000000000000000"},
+      {1.5e-7, "0.00000015"},
+      {-1700.25, "-1700.25"},
+      {0.0, "0"},
+      {std::nan(""), "NaN"},
+      {kInf, "inf"},
+      {-kInf, "-inf"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(format_shortest(c.value), c.text);
+  }
+}
+
+TEST(NumberFormat, ExtremeValuesFitTheBuffer) {
+  const std::string largest = format_shortest(std::numeric_limits<double>::max());
+  EXPECT_EQ(largest.size(), 309U);
+  EXPECT_EQ(largest.substr(0, 17), "17976931348623157");
+  const std::string smallest = format_shortest(std::numeric_limits<double>::denorm_min());
+  EXPECT_EQ(smallest.substr(0, 4), "0.00");
+  EXPECT_EQ(smallest.back(), '5');
+  EXPECT_EQ(format_fixed(-std::numeric_limits<double>::max(), 3).size(), 314U);
+}
+
+TEST(NumberFormat, AppendsToWhatIsThere) {
+  std::string text = "INR ";
+  append_fixed(text, 1000000.0, 2);
+  text += " / ";
+  append_shortest(text, 2980.0);
+  EXPECT_EQ(text, "INR 1000000.00 / 2980");
+}
+
+}  // namespace
+}  // namespace orvane

@@ -1,0 +1,265 @@
+#include "orvane/order_book.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "book_checks.hpp"
+
+namespace orvane {
+namespace {
+
+using testing::book_snapshot;
+using testing::book_violation;
+using testing::RestingEntry;
+
+// A trade without the parts that vary from run to run (latency) or never vary (symbol).
+struct Fill {
+  std::uint64_t trade_id;
+  std::uint64_t buy_order_id;
+  std::uint64_t sell_order_id;
+  double price;
+  std::uint32_t quantity;
+
+  friend bool operator==(const Fill&, const Fill&) = default;
+};
+
+void PrintTo(const Fill& f, std::ostream* os) {
+  *os << "#" << f.trade_id << " buy " << f.buy_order_id << " sell " << f.sell_order_id << " "
+      << f.quantity << " @ " << f.price;
+}
+
+std::vector<Fill> fills_of(const SubmitResult& result) {
+  std::vector<Fill> fills;
+  for (const Trade& t : result.trades) {
+    fills.push_back({t.trade_id, t.buy_order_id, t.sell_order_id, t.price, t.quantity});
+  }
+  return fills;
+}
+
+SubmitResult submit(OrderBook& book, Side side, double price, std::uint32_t quantity) {
+  SubmitResult result = book.submit_order(side, price, quantity);
+  EXPECT_EQ(book_violation(book), "");
+  return result;
+}
+
+TEST(OrderBook, NewBookIsEmpty) {
+  const OrderBook book("RELIANCE");
+  EXPECT_EQ(book.symbol, "RELIANCE");
+  EXPECT_EQ(book.best_bid(), 0.0);
+  EXPECT_EQ(book.best_ask(), 0.0);
+  EXPECT_EQ(book.total_bid_orders(), 0U);
+  EXPECT_EQ(book.total_ask_orders(), 0U);
+  EXPECT_EQ(book.spread(), 0.0);
+  EXPECT_EQ(book.next_order_id, 1U);
+  EXPECT_EQ(book.next_trade_id, 1U);
+}
+
+TEST(OrderBook, OneSidedBookSpreadCountsTheEmptySideAsZero) {
+  OrderBook asks_only("X");
+  submit(asks_only, Side::Sell, 2980.0, 10);
+  EXPECT_EQ(asks_only.best_bid(), 0.0);
+  EXPECT_EQ(asks_only.spread(), 2980.0);
+
+  OrderBook bids_only("X");
+  submit(bids_only, Side::Buy, 2975.0, 10);
+  submit(bids_only, Side::Buy, 2975.0, 20);
+  EXPECT_EQ(bids_only.spread(), -2975.0);
+  EXPECT_EQ(bids_only.total_bid_orders(), 2U);  // two orders in one level count twice
+  EXPECT_EQ(bids_only.bids.level_count(), 1U);
+}
+
+// The book of the scripted session: two asks and two bids that do not cross.
+class SeededBook : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const auto& [side, price, quantity] :
+         {std::tuple{Side::Sell, 2980.0, 250U}, std::tuple{Side::Sell, 2981.5, 500U},
+          std::tuple{Side::Buy, 2975.0, 300U}, std::tuple{Side::Buy, 2974.0, 600U}}) {
+      ASSERT_TRUE(submit(book, side, price, quantity).trades.empty());
+    }
+  }
+
+  OrderBook book{"RELIANCE"};
+};
+
+TEST_F(SeededBook, AnswersTheDepthQueries) {
+  EXPECT_EQ(book.best_bid(), 2975.0);
+  EXPECT_EQ(book.best_ask(), 2980.0);
+  EXPECT_EQ(book.total_bid_orders(), 2U);
+  EXPECT_EQ(book.total_ask_orders(), 2U);
+  EXPECT_EQ(book.spread(), 5.0);
+  EXPECT_EQ(book.next_order_id, 5U);
+  const std::vector<RestingEntry> expected = {{Side::Buy, 297500, {3, 2975.0, 0, 300}},
+                                              {Side::Buy, 297400, {4, 2974.0, 0, 600}},
+                                              {Side::Sell, 298000, {1, 2980.0, 0, 250}},
+                                              {Side::Sell, 298150, {2, 2981.5, 0, 500}}};
+  std::vector<RestingEntry> actual = book_snapshot(book);
+  for (RestingEntry& entry : actual)
+    entry.order.timestamp = 0;
+  EXPECT_EQ(actual, expected);
+}
+
+TEST_F(SeededBook, PartialFillLeavesTheRestingOrderAtTheHead) {
+  const SubmitResult result = submit(book, Side::Buy, 2980.0, 100);
+  EXPECT_EQ(fills_of(result), (std::vector<Fill>{{1, 5, 1, 2980.0, 100}}));
+  EXPECT_EQ(result.order.id, 5U);
+  EXPECT_EQ(result.order.quantity, 0U);
+  EXPECT_EQ(result.order.symbol, "RELIANCE");
+  EXPECT_EQ(result.trades[0].symbol, "RELIANCE");
+  EXPECT_EQ(book.best_ask(), 2980.0);
+  EXPECT_EQ(
+      book.asks.by_priority().front().orders.front(),
+      (RestingOrder{1, 2980.0, book.asks.by_priority().front().orders.front().timestamp, 150}));
+  EXPECT_EQ(book.total_bid_orders(), 2U);  // nothing rested
+}
+
+TEST_F(SeededBook, BuySweepsTwoLevelsAndRestsTheRemainderAtItsLimit) {
+  const SubmitResult result = submit(book, Side::Buy, 2982.0, 800);
+  EXPECT_EQ(fills_of(result), (std::vector<Fill>{{1, 5, 1, 2980.0, 250}, {2, 5, 2, 2981.5, 500}}));
+  EXPECT_TRUE(book.asks.empty());
+  EXPECT_EQ(result.order.quantity, 50U);
+  EXPECT_EQ(book.best_bid(), 2982.0);
+  EXPECT_EQ(book.best_ask(), 0.0);
+  const LadderLevel& top = book.bids.by_priority().front();
+  EXPECT_EQ(top.key, 298200U);
+  EXPECT_EQ(top.orders.front(), (RestingOrder{5, 2982.0, result.order.timestamp, 50}));
+}
+
+TEST_F(SeededBook, SellSweepsTheBidsFromTheHighest) {
+  const SubmitResult result = submit(book, Side::Sell, 2974.0, 1000);
+  EXPECT_EQ(fills_of(result), (std::vector<Fill>{{1, 3, 5, 2975.0, 300}, {2, 4, 5, 2974.0, 600}}));
+  EXPECT_TRUE(book.bids.empty());
+  EXPECT_EQ(result.order.quantity, 100U);
+  EXPECT_EQ(book.best_ask(), 2974.0);
+  EXPECT_EQ(book.best_bid(), 0.0);
+  EXPECT_EQ(book.total_ask_orders(), 3U);
+}
+
+TEST_F(SeededBook, LimitOneTickShortRestsWithoutTrading) {
+  const SubmitResult result = submit(book, Side::Buy, 2979.99, 300);
+  EXPECT_TRUE(result.trades.empty());
+  EXPECT_EQ(result.order.quantity, 300U);
+  EXPECT_EQ(book.bids.best_key(), 297999U);
+  EXPECT_EQ(book.best_bid(), 2979.99);
+}
+
+TEST_F(SeededBook, QuantityZeroConsumesAnIdAndNothingElse) {
+  const std::vector<RestingEntry> before = book_snapshot(book);
+  const SubmitResult result = submit(book, Side::Buy, 1e300, 0);
+  EXPECT_TRUE(result.trades.empty());
+  EXPECT_EQ(result.order.id, 5U);
+  EXPECT_EQ(result.order.quantity, 0U);
+  EXPECT_EQ(book_snapshot(book), before);
+  EXPECT_EQ(book.next_trade_id, 1U);
+  EXPECT_EQ(submit(book, Side::Buy, 1.0, 1).order.id, 6U);
+}
+
+TEST_F(SeededBook, TradeIdsContinueAcrossSubmissions) {
+  submit(book, Side::Buy, 2980.0, 100);
+  const SubmitResult second = submit(book, Side::Buy, 2981.5, 200);
+  EXPECT_EQ(fills_of(second), (std::vector<Fill>{{2, 6, 1, 2980.0, 150}, {3, 6, 2, 2981.5, 50}}));
+  EXPECT_EQ(book.next_trade_id, 4U);
+}
+
+TEST_F(SeededBook, ZeroPriceSellMatchesEveryBidAndRestsAtKeyZero) {
+  const SubmitResult result = submit(book, Side::Sell, 0.0, 1000);
+  EXPECT_EQ(fills_of(result), (std::vector<Fill>{{1, 3, 5, 2975.0, 300}, {2, 4, 5, 2974.0, 600}}));
+  EXPECT_EQ(book.asks.best_key(), 0U);
+  EXPECT_EQ(book.best_ask(), 0.0);  // a level at key 0 reads like an empty side
+  EXPECT_EQ(book.total_ask_orders(), 3U);
+}
+
+TEST_F(SeededBook, NegativeOrNanPriceSellsTradeAtTheBidsPrices) {
+  for (const double price : {-5.0, std::nan("")}) {
+    SCOPED_TRACE(price);
+    OrderBook fresh("X");
+    submit(fresh, Side::Buy, 10.0, 1);
+    const SubmitResult result = submit(fresh, Side::Sell, price, 3);
+    EXPECT_EQ(fills_of(result), (std::vector<Fill>{{1, 1, 2, 10.0, 1}}));
+    EXPECT_EQ(fresh.asks.best_key(), 0U);
+    EXPECT_TRUE(std::isnan(price) ? std::isnan(result.order.price) : result.order.price == price);
+  }
+}
+
+TEST_F(SeededBook, HugePriceBuyMatchesEveryAsk) {
+  const SubmitResult result = submit(book, Side::Buy, 1.8446744073709552e17, 2000);
+  EXPECT_EQ(fills_of(result), (std::vector<Fill>{{1, 5, 1, 2980.0, 250}, {2, 5, 2, 2981.5, 500}}));
+  EXPECT_EQ(book.bids.best_key(), std::numeric_limits<Ticks>::max());
+  EXPECT_EQ(result.order.quantity, 1250U);
+}
+
+TEST(OrderBook, TimePriorityWithinALevel) {
+  OrderBook book("X");
+  const std::uint64_t a = submit(book, Side::Sell, 2980.0, 100).order.id;
+  const std::uint64_t b = submit(book, Side::Sell, 2980.0, 100).order.id;
+  const SubmitResult result = submit(book, Side::Buy, 2980.0, 150);
+  EXPECT_EQ(fills_of(result), (std::vector<Fill>{{1, 3, a, 2980.0, 100}, {2, 3, b, 2980.0, 50}}));
+  ASSERT_EQ(book.total_ask_orders(), 1U);
+  EXPECT_EQ(book.asks.by_priority().front().orders.front().id, b);
+  EXPECT_EQ(book.asks.by_priority().front().orders.front().quantity, 50U);
+}
+
+TEST(OrderBook, SubTickPricesShareALevelAndTradeAtTheirOwnPrices) {
+  OrderBook book("X");
+  submit(book, Side::Sell, 2980.004, 10);
+  submit(book, Side::Sell, 2980.001, 10);
+  EXPECT_EQ(book.asks.level_count(), 1U);
+  const SubmitResult result = submit(book, Side::Buy, 2980.0, 20);
+  EXPECT_EQ(fills_of(result),
+            (std::vector<Fill>{{1, 3, 1, 2980.004, 10}, {2, 3, 2, 2980.001, 10}}));
+  EXPECT_TRUE(book.asks.empty());
+}
+
+TEST(OrderBook, ReturnedOrderCarriesTheSubmissionAndItsTimestamp) {
+  OrderBook book("NIFTY50");
+  const SubmitResult result = submit(book, Side::Sell, 24500.5, 5000);
+  EXPECT_EQ(result.order.symbol, "NIFTY50");
+  EXPECT_EQ(result.order.side, Side::Sell);
+  EXPECT_EQ(result.order.price, 24500.5);
+  EXPECT_EQ(result.order.quantity, 5000U);
+  EXPECT_GT(result.order.timestamp, 0);
+  EXPECT_EQ(book.asks.by_priority().front().orders.front().timestamp, result.order.timestamp);
+}
+
+TEST(OrderBook, LatenciesNeverDecreaseWithinASubmission) {
+  OrderBook book("X");
+  for (int i = 0; i < 50; ++i)
+    submit(book, Side::Sell, 100.0 + i * 0.01, 1);
+  const SubmitResult result = submit(book, Side::Buy, 101.0, 100);
+  ASSERT_EQ(result.trades.size(), 50U);
+  for (std::size_t i = 1; i < result.trades.size(); ++i) {
+    EXPECT_LE(result.trades[i - 1].latency_ns, result.trades[i].latency_ns);
+  }
+}
+
+TEST(OrderBook, LongLevelDrainsOneFillAtATimeInArrivalOrder) {
+  // Long enough to span many storage blocks, and refilled so blocks are recycled.
+  OrderBook book("X");
+  for (std::uint32_t i = 0; i < 1000; ++i)
+    submit(book, Side::Buy, 50.0, 1);
+  for (std::uint32_t i = 0; i < 700; ++i) {
+    const SubmitResult result = submit(book, Side::Sell, 50.0, 1);
+    ASSERT_EQ(result.trades.size(), 1U);
+    ASSERT_EQ(result.trades[0].buy_order_id, i + 1);
+    if (i % 3 == 0) submit(book, Side::Buy, 50.0, 2);
+  }
+  EXPECT_EQ(book.total_bid_orders(), 300U + 234U);
+  EXPECT_EQ(book.bids.by_priority().front().orders.front().id, 701U);
+}
+
+TEST(OrderBook, MovingABookKeepsItsOrders) {
+  OrderBook original("X");
+  for (int i = 0; i < 100; ++i)
+    original.submit_order(Side::Sell, 10.0 + i, 5);
+  const std::vector<RestingEntry> before = book_snapshot(original);
+  OrderBook moved = std::move(original);
+  EXPECT_EQ(book_snapshot(moved), before);
+  EXPECT_EQ(moved.submit_order(Side::Buy, 10.0, 5).trades.size(), 1U);
+  EXPECT_EQ(book_violation(moved), "");
+}
+
+}  // namespace
+}  // namespace orvane

@@ -1,0 +1,51 @@
+#include "orvane/price.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace orvane {
+namespace {
+
+TEST(PriceToTicks, RoundsHalvesAwayFromZeroAndSaturates) {
+  constexpr Ticks kMax = std::numeric_limits<Ticks>::max();
+  struct Case {
+    double price;
+    Ticks ticks;
+  };
+  const Case cases[] = {
+      {2981.5, 298150},
+      {24500.5, 2450050},
+      {2980.0, 298000},
+      {0.125, 13},   // 12.5 rounds away from zero
+      {0.005, 1},    // 0.5 rounds away from zero
+      {1.005, 100},  // the double product is 100.49999999999999
+      {2980.004, 298000},
+      {2980.001, 298000},
+      {0.0, 0},
+      {-0.0, 0},
+      {-0.004, 0},
+      {-5.0, 0},
+      {std::nan(""), 0},
+      {-std::numeric_limits<double>::infinity(), 0},
+      {1.0e300, kMax},
+      {std::numeric_limits<double>::infinity(), kMax},
+      {1.8446744073709552e17, kMax},                     // exactly 2^64 ticks
+      {1.8446744073709550e17, 18446744073709549568ULL},  // largest double below 2^64 ticks
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.price);
+    EXPECT_EQ(price_to_ticks(c.price), c.ticks);
+  }
+}
+
+TEST(TicksToPrice, DividesByOneHundred) {
+  EXPECT_EQ(ticks_to_price(298150), 2981.5);
+  EXPECT_EQ(ticks_to_price(0), 0.0);
+  EXPECT_EQ(ticks_to_price(2450050), 24500.5);
+  EXPECT_EQ(ticks_to_price(std::numeric_limits<Ticks>::max()), 1.8446744073709552e17);
+}
+
+}  // namespace
+}  // namespace orvane
