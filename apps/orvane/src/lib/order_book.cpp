@@ -58,7 +58,8 @@ SubmitResult OrderBook::submit_order(Side side, double price, std::uint32_t quan
   Ladder& opposite = buying ? asks : bids;
   Ladder& own = buying ? bids : asks;
   std::uint32_t remaining = quantity;
-  std::vector<Trade> trades;
+  SubmitResult result;
+  TradeList& trades = result.trades;
   std::size_t emptied_levels = 0;
 
   for (LadderLevel& level : opposite.by_priority()) {
@@ -82,11 +83,12 @@ SubmitResult OrderBook::submit_order(Side side, double price, std::uint32_t quan
     opposite.remove_front(level, filled_orders);
     if (level.orders.empty()) ++emptied_levels;
   }
-  opposite.remove_best_levels(emptied_levels);
+  if (emptied_levels > 0) opposite.remove_best_levels(emptied_levels);
 
   const std::int64_t timestamp = wall_clock_timestamp_ns();
   if (remaining > 0) own.rest(ticks, RestingOrder{id, price, timestamp, remaining});
-  return SubmitResult{Order{symbol, id, price, timestamp, remaining, side}, std::move(trades)};
+  result.order = Order{symbol, id, price, timestamp, remaining, side};
+  return result;
 }
 
 }  // namespace orvane

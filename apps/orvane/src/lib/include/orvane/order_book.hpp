@@ -3,19 +3,19 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "orvane/ladder.hpp"
 #include "orvane/order.hpp"
 #include "orvane/side.hpp"
 #include "orvane/trade.hpp"
+#include "orvane/trade_list.hpp"
 
 namespace orvane {
 
 /// What one submission hands back: the incoming order in its final state and its fills.
 struct SubmitResult {
   Order order;
-  std::vector<Trade> trades;  ///< in execution order; empty when nothing matched
+  TradeList trades;  ///< in execution order; empty when nothing matched
 };
 
 /// The limit order book of one instrument: price-time priority over integer price ticks.

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "orvane/trade.hpp"
+
+namespace orvane {
+
+/// The fills of one submission in execution order: a contiguous sequence of Trade.
+///
+/// The first fill is held inline and only a second one moves the list to the heap, so the most
+/// common submissions, with no fill or one, allocate nothing. (A heap allocation and its release
+/// were a third of the cost of a one-fill submission beyond its clock reads.)
+class TradeList {
+ public:
+  using value_type = Trade;
+  using iterator = Trade*;
+  using const_iterator = const Trade*;
+
+  [[nodiscard]] bool empty() const noexcept { return size() == 0; }
+  [[nodiscard]] std::size_t size() const noexcept {
+    return spilled_.empty() ? static_cast<std::size_t>(holds_first_) : spilled_.size();
+  }
+
+  [[nodiscard]] Trade* data() noexcept { return spilled_.empty() ? &first_ : spilled_.data(); }
+  [[nodiscard]] const Trade* data() const noexcept {
+    return spilled_.empty() ? &first_ : spilled_.data();
+  }
+  [[nodiscard]] iterator begin() noexcept { return data(); }
+  [[nodiscard]] iterator end() noexcept { return data() + size(); }
+  [[nodiscard]] const_iterator begin() const noexcept { return data(); }
+  [[nodiscard]] const_iterator end() const noexcept { return data() + size(); }
+
+  [[nodiscard]] Trade& operator[](std::size_t index) noexcept { return data()[index]; }
+  [[nodiscard]] const Trade& operator[](std::size_t index) const noexcept { return data()[index]; }
+  [[nodiscard]] const Trade& front() const noexcept { return data()[0]; }
+  [[nodiscard]] const Trade& back() const noexcept { return data()[size() - 1]; }
+
+  void push_back(Trade&& trade) {
+    if (spilled_.empty()) {
+      if (!holds_first_) {
+        first_ = std::move(trade);
+        holds_first_ = true;
+        return;
+      }
+      spilled_.push_back(std::move(first_));
+      holds_first_ = false;
+    }
+    spilled_.push_back(std::move(trade));
+  }
+
+  friend bool operator==(const TradeList& a, const TradeList& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if (!(a[i] == b[i])) return false;
+    }
+    return true;
+  }
+
+ private:
+  Trade first_;
+  std::vector<Trade> spilled_;  // every fill once there is more than one
+  bool holds_first_ = false;
+};
+
+}  // namespace orvane
