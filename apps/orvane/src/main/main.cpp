@@ -1,1 +1,5 @@
-int main() { return 0; }
+#include "entry.hpp"
+
+int main() {
+  return orvane::run_entry();
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <any>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "platform/command_definition.hpp"
+
+namespace orvane {
+
+/// Run the order-book benchmark with this many orders.
+struct Benchmark {
+  std::uint32_t orders = 0;
+  friend bool operator==(const Benchmark&, const Benchmark&) = default;
+};
+
+/// Run the scripted paper-trading session.
+struct PaperSession {
+  friend bool operator==(const PaperSession&, const PaperSession&) = default;
+};
+
+using Command = std::variant<Benchmark, PaperSession>;
+
+/// The accepted command line.
+struct Cli {
+  std::optional<Command> command;  // absent when no subcommand was given
+
+  /// Parses the process's argument list. Help, version and usage errors print their screen and
+  /// end the process, so this returns only for an accepted command line.
+  [[nodiscard]] static Cli parse();
+
+  /// Parses the given argument list (argv[0] first), with the same handling as parse().
+  [[nodiscard]] static Cli parse_from(std::span<const std::string> arguments);
+};
+
+/// The program's command line as data: the command, its subcommands and the `orders` option.
+[[nodiscard]] platform::CommandDefinition command_definition();
+
+/// Converts an `orders` value: a signed decimal integer within 0..=4294967295.
+[[nodiscard]] std::expected<std::any, std::string> convert_orders(std::string_view text);
+
+}  // namespace orvane

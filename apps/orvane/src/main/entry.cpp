@@ -1,0 +1,53 @@
+#include "entry.hpp"
+
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "main_task.hpp"
+#include "orvane/fatal.hpp"
+#include "output.hpp"
+#include "platform/console.hpp"
+#include "platform/runtime.hpp"
+
+namespace orvane {
+namespace {
+
+constexpr const char* worker_threads_variable = "ORVANE_WORKER_THREADS";
+
+void out_of_memory() {
+  fatal_error("memory allocation failed");
+}
+
+}  // namespace
+
+std::size_t worker_count_from_environment() {
+  const char* value = std::getenv(worker_threads_variable);
+  if (value == nullptr) return platform::default_worker_count();
+  const auto count = platform::parse_worker_count(value);
+  if (!count) {
+    fatal_error(std::string(worker_threads_variable) + " must be a positive integer, got '" +
+                value + "'");
+  }
+  return *count;
+}
+
+int run_entry() {
+  std::set_new_handler(out_of_memory);
+  platform::ignore_broken_pipe_signal();
+
+  std::expected<void, Error> result;
+  {
+    auto runtime = platform::Runtime::build(worker_count_from_environment());
+    if (!runtime) fatal_error("Failed building the Runtime: " + runtime.error().message());
+    result = runtime->block_on(main_task);
+  }  // The workers are joined here, before anything is reported.
+
+  if (!result) {
+    print_error_report(result.error().message);
+    return EXIT_FAILURE;
+  }
+  return EXIT_SUCCESS;
+}
+
+}  // namespace orvane

@@ -1,0 +1,25 @@
+#include "main_task.hpp"
+
+#include "banner.hpp"
+#include "benchmark.hpp"
+#include "paper_session.hpp"
+
+namespace orvane {
+
+std::expected<void, Error> dispatch(const Cli& cli) {
+  if (cli.command) {
+    if (const auto* benchmark = std::get_if<Benchmark>(&*cli.command)) {
+      run_benchmark(benchmark->orders);
+      return {};
+    }
+  }
+  return run_paper_session();
+}
+
+std::expected<void, Error> main_task() {
+  const Cli cli = Cli::parse();
+  print_banner();
+  return dispatch(cli);
+}
+
+}  // namespace orvane

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <expected>
+
+#include "cli.hpp"
+#include "orvane/error.hpp"
+
+namespace orvane {
+
+/// Runs the mode that the command line selected; no subcommand means the paper session. The
+/// mode's result is handed back unchanged.
+std::expected<void, Error> dispatch(const Cli& cli);
+
+/// The program's own work: parse the command line, print the banner, run the selected mode.
+std::expected<void, Error> main_task();
+
+}  // namespace orvane

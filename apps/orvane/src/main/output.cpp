@@ -1,0 +1,47 @@
+#include "output.hpp"
+
+#include <string>
+
+#include "orvane/fatal.hpp"
+#include "platform/colour_choice.hpp"
+#include "platform/console.hpp"
+
+namespace orvane {
+namespace {
+
+bool own_lines_use_colour() {
+  static const bool colour = platform::own_lines_colour(
+      platform::read_colour_environment(), platform::is_terminal(platform::StandardStream::Output));
+  return colour;
+}
+
+void write_output(std::string_view bytes) {
+  const auto written = platform::write_all(platform::StandardStream::Output, bytes);
+  if (!written) {
+    fatal_error("failed printing to stdout: " + written.error().message());
+  }
+}
+
+}  // namespace
+
+void print_line(std::string_view text) {
+  std::string line(text);
+  line += '\n';
+  write_output(line);
+}
+
+void print_styled_line(std::string_view text, platform::TextStyle style) {
+  std::string line =
+      own_lines_use_colour() ? platform::apply_style(text, style) : std::string(text);
+  line += '\n';
+  write_output(line);
+}
+
+void print_error_report(std::string_view message) {
+  std::string line = "Error: ";
+  line += message;
+  line += '\n';
+  (void)platform::write_all(platform::StandardStream::Error, line);
+}
+
+}  // namespace orvane

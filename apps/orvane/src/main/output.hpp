@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string_view>
+
+#include "platform/text_style.hpp"
+
+namespace orvane {
+
+/// Writes `text` and a line feed to standard output in one write. A failed write is fatal.
+void print_line(std::string_view text);
+
+/// Like print_line, but wraps `text` in the style's escape sequences when the program's own lines
+/// carry colour (decided once per process, at the first styled line). A line feed at the start
+/// of `text` stays inside the styling.
+void print_styled_line(std::string_view text, platform::TextStyle style);
+
+/// Writes "Error: ", the message and a line feed to standard error. A failed write is ignored:
+/// the process is about to end with a failure status anyway.
+void print_error_report(std::string_view message);
+
+}  // namespace orvane

@@ -1,0 +1,79 @@
+#include "platform/command_definition.hpp"
+
+namespace orvane::platform {
+namespace {
+
+constexpr std::string_view help_subcommand_about =
+    "Print this message or the help of the given subcommand(s)";
+
+CommandDefinition help_subcommand() {
+  return CommandDefinition{
+      .name = "help",
+      .about = std::string(help_subcommand_about),
+      .version = {},
+      .options = {},
+      .positionals = {PositionalDefinition{
+          .value_name = "COMMAND", .help = "Print help for the subcommand(s)", .repeats = true}},
+      .subcommands = {},
+      .help_flag = false,
+  };
+}
+
+}  // namespace
+
+std::vector<CommandDefinition> visible_subcommands(const CommandDefinition& command) {
+  if (command.subcommands.empty()) return {};
+  std::vector<CommandDefinition> all = command.subcommands;
+  all.push_back(help_subcommand());
+  return all;
+}
+
+std::vector<OptionDefinition> visible_options(const CommandDefinition& command) {
+  std::vector<OptionDefinition> all = command.options;
+  if (command.help_flag) {
+    all.push_back(OptionDefinition{.id = std::string(help_option_id),
+                                   .short_name = 'h',
+                                   .long_name = "help",
+                                   .value_name = {},
+                                   .help = "Print help",
+                                   .default_value = {},
+                                   .convert = nullptr});
+  }
+  if (!command.version.empty()) {
+    all.push_back(OptionDefinition{.id = std::string(version_option_id),
+                                   .short_name = 'V',
+                                   .long_name = "version",
+                                   .value_name = {},
+                                   .help = "Print version",
+                                   .default_value = {},
+                                   .convert = nullptr});
+  }
+  return all;
+}
+
+bool is_flag(const OptionDefinition& option) {
+  return option.value_name.empty();
+}
+
+std::optional<CommandDefinition> find_command(const CommandDefinition& top,
+                                              const std::vector<std::string>& path) {
+  CommandDefinition current = top;
+  for (const std::string& name : path) {
+    std::optional<CommandDefinition> next;
+    for (CommandDefinition& sub : visible_subcommands(current)) {
+      if (sub.name == name) next = std::move(sub);
+    }
+    if (!next) return std::nullopt;
+    current = std::move(*next);
+  }
+  return current;
+}
+
+std::string display_form(const OptionDefinition& option) {
+  std::string form =
+      option.long_name.empty() ? std::string{'-', option.short_name} : "--" + option.long_name;
+  if (!option.value_name.empty()) form += " <" + option.value_name + ">";
+  return form;
+}
+
+}  // namespace orvane::platform
