@@ -15,7 +15,7 @@ std::size_t Ladder::order_count() const noexcept {
 
 void Ladder::rest(Ticks key, const RestingOrder& order) {
   // Most orders rest at the best price or improve on it: try the back before searching.
-  auto position = levels_.end() - 1;
+  auto position = levels_.empty() ? levels_.end() : levels_.end() - 1;
   if (levels_.empty() || ranks_below(levels_.back().key, key)) {
     levels_.push_back(LadderLevel{key, {}});
     position = levels_.end() - 1;
