@@ -1,0 +1,126 @@
+#include "differential_book.hpp"
+
+#include <bit>
+#include <cstdint>
+#include <sstream>
+
+namespace orvane::testing {
+namespace {
+
+bool same_bits(double a, double b) {
+  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+// Collects the disagreements of one check, each prefixed by the call that caused them.
+class Findings {
+ public:
+  explicit Findings(std::string context) : context_(std::move(context)) { out_.precision(17); }
+
+  template <typename Want, typename Got>
+  void expect_equal(const char* what, const Want& want, const Got& got) {
+    if (want == got) return;
+    line() << what << ": engine " << got << ", model " << want << "\n";
+  }
+
+  std::ostream& line() {
+    if (out_.tellp() == 0) out_ << context_ << ":\n";
+    return out_ << "  ";
+  }
+
+  [[nodiscard]] std::string text() const { return out_.str(); }
+
+ private:
+  std::string context_;
+  std::ostringstream out_;
+};
+
+std::string describe_call(Side side, double price, std::uint32_t quantity) {
+  std::ostringstream call;
+  call.precision(17);
+  call << (side == Side::Buy ? "Buy " : "Sell ") << quantity << " @ " << price;
+  return call.str();
+}
+
+void compare_fill(Findings& findings, std::size_t index, const ReferenceFill& want,
+                  const Trade& got) {
+  const bool same = want.trade_id == got.trade_id && want.buy_order_id == got.buy_order_id &&
+                    want.sell_order_id == got.sell_order_id && same_bits(want.price, got.price) &&
+                    want.quantity == got.quantity;
+  if (same) return;
+  findings.line() << "fill " << index << ": engine #" << got.trade_id << " buy " << got.buy_order_id
+                  << " sell " << got.sell_order_id << " " << got.quantity << " @ " << got.price
+                  << ", model #" << want.trade_id << " buy " << want.buy_order_id << " sell "
+                  << want.sell_order_id << " " << want.quantity << " @ " << want.price << "\n";
+}
+
+}  // namespace
+
+std::string DifferentialBook::submit(Side side, double price, std::uint32_t quantity) {
+  const SubmitResult got = book_.submit_order(side, price, quantity);
+  const ReferenceBook::Result want = model_.submit(side, price, quantity, got.order.timestamp);
+  Findings findings(describe_call(side, price, quantity));
+
+  findings.expect_equal("order id", want.id, got.order.id);
+  findings.expect_equal("open quantity", want.remaining, got.order.quantity);
+  if (!same_bits(got.order.price, price)) findings.line() << "order price changed\n";
+  if (got.order.side != side) findings.line() << "order side changed\n";
+  findings.expect_equal("order symbol", book_.symbol, got.order.symbol);
+
+  findings.expect_equal("fill count", want.fills.size(), got.trades.size());
+  std::uint64_t traded = 0;
+  for (std::size_t i = 0; i < got.trades.size(); ++i) {
+    const Trade& trade = got.trades[i];
+    if (i < want.fills.size()) compare_fill(findings, i, want.fills[i], trade);
+    if (trade.symbol != book_.symbol) findings.line() << "fill " << i << ": wrong symbol\n";
+    if (i > 0 && trade.latency_ns < got.trades[i - 1].latency_ns)
+      findings.line() << "fill " << i << ": latency went backwards\n";
+    traded += trade.quantity;
+  }
+  if (traded + got.order.quantity != quantity) {
+    findings.line() << "quantity not conserved: filled " << traded << " + open "
+                    << got.order.quantity << " != " << quantity << "\n";
+  }
+
+  findings.expect_equal("next order id", model_.next_order_id(), book_.next_order_id);
+  findings.expect_equal("next trade id", model_.next_trade_id(), book_.next_trade_id);
+
+  if (const std::string broken = book_violation(book_); !broken.empty())
+    findings.line() << "invariant broken: " << broken << "\n";
+  findings.expect_equal("best bid", model_.best_bid(), book_.best_bid());
+  findings.expect_equal("best ask", model_.best_ask(), book_.best_ask());
+  findings.expect_equal("spread", model_.best_ask() - model_.best_bid(), book_.spread());
+  findings.expect_equal("bid orders", model_.order_count(Side::Buy), book_.total_bid_orders());
+  findings.expect_equal("ask orders", model_.order_count(Side::Sell), book_.total_ask_orders());
+
+  submitted_quantity_ += quantity;
+  traded_quantity_ += traded;
+  return findings.text();
+}
+
+std::string DifferentialBook::compare_resting() const {
+  Findings findings("resting orders");
+  const std::vector<RestingEntry> got = book_snapshot(book_);
+  const std::vector<RestingEntry> want = model_.snapshot();
+  findings.expect_equal("resting order count", want.size(), got.size());
+  for (std::size_t i = 0; i < got.size() && i < want.size(); ++i) {
+    if (got[i] == want[i]) continue;
+    std::ostringstream engine;
+    std::ostringstream model;
+    PrintTo(got[i], &engine);
+    PrintTo(want[i], &model);
+    findings.line() << "entry " << i << ": engine " << engine.str() << ", model " << model.str()
+                    << "\n";
+    break;
+  }
+
+  std::uint64_t resting = 0;
+  for (const RestingEntry& entry : got)
+    resting += entry.order.quantity;
+  if (resting + 2 * traded_quantity_ != submitted_quantity_) {
+    findings.line() << "quantity not conserved: resting " << resting << " + 2 x filled "
+                    << traded_quantity_ << " != submitted " << submitted_quantity_ << "\n";
+  }
+  return findings.text();
+}
+
+}  // namespace orvane::testing
