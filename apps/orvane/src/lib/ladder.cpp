@@ -14,17 +14,19 @@ std::size_t Ladder::order_count() const noexcept {
 }
 
 void Ladder::rest(Ticks key, const RestingOrder& order) {
+  find_or_create(key).orders.push_back(order, pool_);
+}
+
+LadderLevel& Ladder::find_or_create(Ticks key) {
   // Most orders rest at the best price or improve on it: try the back before searching.
-  auto position = levels_.empty() ? levels_.end() : levels_.end() - 1;
   if (levels_.empty() || ranks_below(levels_.back().key, key)) {
-    levels_.push_back(LadderLevel{key, {}});
-    position = levels_.end() - 1;
-  } else if (levels_.back().key != key) {
-    position = std::ranges::lower_bound(
-        levels_, key, [this](Ticks a, Ticks b) { return ranks_below(a, b); }, &LadderLevel::key);
-    if (position->key != key) position = levels_.insert(position, LadderLevel{key, {}});
+    return levels_.emplace_back(LadderLevel{key, {}});
   }
-  position->orders.push_back(order, pool_);
+  if (levels_.back().key == key) return levels_.back();
+  auto position = std::ranges::lower_bound(
+      levels_, key, [this](Ticks a, Ticks b) { return ranks_below(a, b); }, &LadderLevel::key);
+  if (position->key != key) position = levels_.insert(position, LadderLevel{key, {}});
+  return *position;
 }
 
 void Ladder::remove_best_levels(std::size_t count) noexcept {

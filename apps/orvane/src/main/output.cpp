@@ -30,9 +30,12 @@ void print_line(std::string_view text) {
   write_output(line);
 }
 
+std::string own_styled(std::string_view text, platform::TextStyle style) {
+  return own_lines_use_colour() ? platform::apply_style(text, style) : std::string(text);
+}
+
 void print_styled_line(std::string_view text, platform::TextStyle style) {
-  std::string line =
-      own_lines_use_colour() ? platform::apply_style(text, style) : std::string(text);
+  std::string line = own_styled(text, style);
   line += '\n';
   write_output(line);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "platform/text_style.hpp"
@@ -13,6 +14,9 @@ void print_line(std::string_view text);
 /// carry colour (decided once per process, at the first styled line). A line feed at the start
 /// of `text` stays inside the styling.
 void print_styled_line(std::string_view text, platform::TextStyle style);
+
+/// `text` in the style's escape sequences when the program's own lines carry colour, else as is.
+[[nodiscard]] std::string own_styled(std::string_view text, platform::TextStyle style);
 
 /// Writes "Error: ", the message and a line feed to standard error. A failed write is ignored:
 /// the process is about to end with a failure status anyway.

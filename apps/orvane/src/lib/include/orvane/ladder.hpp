@@ -62,6 +62,8 @@ class Ladder {
   void remove_best_levels(std::size_t count) noexcept;
 
  private:
+  LadderLevel& find_or_create(Ticks key);
+
   // True when `a` is a worse price than `b` for this side.
   [[nodiscard]] bool ranks_below(Ticks a, Ticks b) const noexcept {
     return side_ == Side::Buy ? a < b : a > b;
