@@ -7,11 +7,11 @@ namespace orvane::platform {
 
 /// The environment variables that steer terminal colour; an absent value means "not set".
 struct ColourEnvironment {
-  std::optional<std::string> no_color;
-  std::optional<std::string> clicolor;
-  std::optional<std::string> clicolor_force;
-  std::optional<std::string> term;
-  std::optional<std::string> ci;
+  std::optional<std::string> no_color{};
+  std::optional<std::string> clicolor{};
+  std::optional<std::string> clicolor_force{};
+  std::optional<std::string> term{};
+  std::optional<std::string> ci{};
 };
 
 /// Reads NO_COLOR, CLICOLOR, CLICOLOR_FORCE, TERM and CI from the process environment.

@@ -15,19 +15,19 @@ using ValueConverter = std::expected<std::any, std::string> (*)(std::string_view
 /// An option that takes exactly one value and may be given at most once. The automatic help and
 /// version flags are options without a value name, with the ids "help" and "version".
 struct OptionDefinition {
-  std::string id;
-  char short_name = '\0';  // '\0' when the option has no short name
-  std::string long_name;   // without the leading "--"; empty when there is none
-  std::string value_name;  // shown as <VALUE_NAME>
-  std::string help;
-  std::optional<std::string> default_value;  // converted like a typed value when absent
+  std::string id{};
+  char short_name = '\0';    // '\0' when the option has no short name
+  std::string long_name{};   // without the leading "--"; empty when there is none
+  std::string value_name{};  // shown as <VALUE_NAME>
+  std::string help{};
+  std::optional<std::string> default_value{};  // converted like a typed value when absent
   ValueConverter convert = nullptr;
 };
 
 /// A positional argument, shown as [VALUE_NAME] or [VALUE_NAME]... when it repeats.
 struct PositionalDefinition {
-  std::string value_name;
-  std::string help;
+  std::string value_name{};
+  std::string help{};
   bool repeats = false;
 };
 
@@ -35,12 +35,12 @@ struct PositionalDefinition {
 /// a command with a version gets -V/--version; a command with subcommands gets a `help`
 /// subcommand listed after its own.
 struct CommandDefinition {
-  std::string name;
-  std::string about;
-  std::string version;  // empty: no version flag
-  std::vector<OptionDefinition> options;
-  std::vector<PositionalDefinition> positionals;
-  std::vector<CommandDefinition> subcommands;
+  std::string name{};
+  std::string about{};
+  std::string version{};  // empty: no version flag
+  std::vector<OptionDefinition> options{};
+  std::vector<PositionalDefinition> positionals{};
+  std::vector<CommandDefinition> subcommands{};
   bool help_flag = true;  // false only for the automatic `help` subcommand
 };
 

@@ -14,15 +14,15 @@ namespace orvane::platform {
 
 /// The converted value of one option, typed or taken from its default.
 struct MatchedValue {
-  std::string id;
-  std::any value;
+  std::string id{};
+  std::any value{};
 };
 
 /// An accepted command line: the subcommands chosen, outermost first, and the option values of
 /// every command on that path.
 struct ScanMatch {
-  std::vector<std::string> subcommand_path;
-  std::vector<MatchedValue> values;
+  std::vector<std::string> subcommand_path{};
+  std::vector<MatchedValue> values{};
 
   /// The value of the option with this id, or nullptr when no command on the path has it.
   [[nodiscard]] const std::any* find(std::string_view id) const;
@@ -30,8 +30,8 @@ struct ScanMatch {
 
 /// The user asked for the help screen of the command at `subcommand_path`.
 struct HelpRequest {
-  std::vector<std::string> subcommand_path;
-  std::string usage_name;  // program name followed by the subcommand path
+  std::vector<std::string> subcommand_path{};
+  std::string usage_name{};  // program name followed by the subcommand path
 };
 
 /// The user asked for the version line.

@@ -1,0 +1,225 @@
+#include "platform/command_scan.hpp"
+
+#include <gtest/gtest.h>
+
+#include <any>
+#include <string>
+#include <vector>
+
+#include "platform/command_line.hpp"
+#include "platform/decimal_integer.hpp"
+
+namespace orvane::platform {
+namespace {
+
+std::expected<std::any, std::string> convert_count(std::string_view text) {
+  const auto value = parse_decimal_in_range(text, 0, 99);
+  if (!value) return std::unexpected(value.error());
+  return std::any(*value);
+}
+
+// A small tool with one subcommand that takes a value: `tool run [-n <COUNT>]`, `tool stop`.
+CommandDefinition tool_definition() {
+  return CommandDefinition{
+      .name = "tool",
+      .about = "A tool",
+      .version = "2.0.0",
+      .options = {},
+      .positionals = {},
+      .subcommands =
+          {
+              CommandDefinition{.name = "run",
+                                .about = "Run it",
+                                .version = {},
+                                .options = {OptionDefinition{.id = "count",
+                                                             .short_name = 'n',
+                                                             .long_name = "count",
+                                                             .value_name = "COUNT",
+                                                             .help = {},
+                                                             .default_value = "7",
+                                                             .convert = convert_count}},
+                                .positionals = {},
+                                .subcommands = {}},
+              CommandDefinition{.name = "stop",
+                                .about = "Stop it",
+                                .version = {},
+                                .options = {},
+                                .positionals = {},
+                                .subcommands = {}},
+          },
+  };
+}
+
+ScanOutcome scan(std::vector<std::string> words) {
+  words.insert(words.begin(), "/opt/tool");
+  return scan_command_line(tool_definition(), words);
+}
+
+std::string plain_screen(const std::vector<std::string>& words) {
+  const auto screen = screen_for(tool_definition(), scan(words));
+  return screen ? screen->text.render(false) : "<match>";
+}
+
+struct ValueCase {
+  std::vector<std::string> words;
+  std::int64_t count;
+};
+
+TEST(CommandScan, AcceptsEveryValueSpelling) {
+  const std::vector<ValueCase> cases{
+      {{"run"}, 7},
+      {{"run", "--count", "5"}, 5},
+      {{"run", "--count=5"}, 5},
+      {{"run", "-n", "5"}, 5},
+      {{"run", "-n5"}, 5},
+      {{"run", "-n=5"}, 5},
+      {{"run", "-n", "+05"}, 5},
+  };
+  for (const ValueCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.words));
+    const ScanOutcome outcome = scan(c.words);
+    const auto* match = std::get_if<ScanMatch>(&outcome);
+    ASSERT_NE(match, nullptr);
+    EXPECT_EQ(match->subcommand_path, std::vector<std::string>{"run"});
+    ASSERT_NE(match->find("count"), nullptr);
+    EXPECT_EQ(std::any_cast<std::int64_t>(*match->find("count")), c.count);
+  }
+}
+
+TEST(CommandScan, NoWordsIsAMatchWithoutSubcommand) {
+  const ScanOutcome outcome = scan({});
+  const auto* match = std::get_if<ScanMatch>(&outcome);
+  ASSERT_NE(match, nullptr);
+  EXPECT_TRUE(match->subcommand_path.empty());
+  EXPECT_EQ(match->find("count"), nullptr);
+}
+
+TEST(CommandScan, FirstHelpOrVersionRequestEndsTheScan) {
+  struct RequestCase {
+    std::vector<std::string> words;
+    std::vector<std::string> help_path;  // empty with is_version
+    bool is_version;
+  };
+  const std::vector<RequestCase> cases{
+      {{"-h"}, {}, false},
+      {{"--help", "--bogus"}, {}, false},
+      {{"help"}, {}, false},
+      {{"help", "run"}, {"run"}, false},
+      {{"run", "-h"}, {"run"}, false},
+      {{"run", "-n", "5", "--help"}, {"run"}, false},
+      {{"help", "help"}, {"help"}, false},
+      {{"-V"}, {}, true},
+      {{"--version", "run"}, {}, true},
+  };
+  for (const RequestCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.words));
+    const ScanOutcome outcome = scan(c.words);
+    if (c.is_version) {
+      EXPECT_TRUE(std::holds_alternative<VersionRequest>(outcome));
+      continue;
+    }
+    const auto* help = std::get_if<HelpRequest>(&outcome);
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->subcommand_path, c.help_path);
+  }
+}
+
+struct ErrorCase {
+  std::vector<std::string> words;
+  const char* screen;
+};
+
+TEST(CommandScan, ReportsEachKindOfUsageError) {
+  const std::vector<ErrorCase> cases{
+      {{"rum"},
+       "error: unrecognized subcommand 'rum'\n\n  tip: a similar subcommand exists: 'run'\n\n"
+       "Usage: tool [COMMAND]\n\nFor more information, try '--help'.\n"},
+      {{"xyz"},
+       "error: unrecognized subcommand 'xyz'\n\nUsage: tool [COMMAND]\n\n"
+       "For more information, try '--help'.\n"},
+      {{"run", "extra"},
+       "error: unexpected argument 'extra' found\n\nUsage: tool run [OPTIONS]\n\n"
+       "For more information, try '--help'.\n"},
+      {{"run", "-x"},
+       "error: unexpected argument '-x' found\n\nUsage: tool run [OPTIONS]\n\n"
+       "For more information, try '--help'.\n"},
+      // A hyphenated word after an option is an option, not its value.
+      {{"run", "--count", "-1"},
+       "error: unexpected argument '-1' found\n\nUsage: tool run [OPTIONS]\n\n"
+       "For more information, try '--help'.\n"},
+      {{"run", "--count"},
+       "error: a value is required for '--count <COUNT>' but none was supplied\n\n"
+       "For more information, try '--help'.\n"},
+      {{"run", "-n", "--help"},
+       "error: a value is required for '--count <COUNT>' but none was supplied\n\n"
+       "For more information, try '--help'.\n"},
+      {{"run", "-n", "1", "--count=2"},
+       "error: the argument '--count <COUNT>' cannot be used multiple times\n\n"
+       "Usage: tool run [OPTIONS]\n\nFor more information, try '--help'.\n"},
+      // A lone "-" is a value like any other word.
+      {{"run", "-n", "-"},
+       "error: invalid value '-' for '--count <COUNT>': invalid digit found in string\n\n"
+       "For more information, try '--help'.\n"},
+      {{"run", "-n="},
+       "error: invalid value '' for '--count <COUNT>': cannot parse integer from empty string\n\n"
+       "For more information, try '--help'.\n"},
+      {{"run", "-n", "100"},
+       "error: invalid value '100' for '--count <COUNT>': 100 is not in 0..=99\n\n"
+       "For more information, try '--help'.\n"},
+      // A close long name is suggested, and the usage line then shows the option.
+      {{"run", "--cuont", "1"},
+       "error: unexpected argument '--cuont' found\n\n  tip: a similar argument exists: "
+       "'--count'\n\nUsage: tool run --count <COUNT>\n\nFor more information, try '--help'.\n"},
+      // An option of a subcommand given before that subcommand is pointed out.
+      {{"--count", "1", "run"},
+       "error: unexpected argument '--count' found\n\n  tip: 'run --count' exists\n\n"
+       "Usage: tool [COMMAND]\n\nFor more information, try '--help'.\n"},
+      {{"run", "--version"},
+       "error: unexpected argument '--version' found\n\nUsage: tool run [OPTIONS]\n\n"
+       "For more information, try '--help'.\n"},
+      {{"run", "--help=yes"},
+       "error: unexpected value 'yes' for '--help' found; no more were expected\n\n"
+       "Usage: tool run [OPTIONS]\n\nFor more information, try '--help'.\n"},
+      {{"help", "run", "deeper"},
+       "error: unrecognized subcommand 'deeper'\n\nUsage: tool run [OPTIONS]\n\n"
+       "For more information, try '--help'.\n"},
+      {{"stop", "--", "run"},
+       "error: unexpected argument 'run' found\n\nUsage: tool stop\n\n"
+       "For more information, try '--help'.\n"},
+  };
+  for (const ErrorCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.words));
+    const auto screen = screen_for(tool_definition(), scan(c.words));
+    ASSERT_TRUE(screen.has_value());
+    EXPECT_EQ(screen->stream, StandardStream::Error);
+    EXPECT_EQ(screen->exit_status, 2);
+    EXPECT_EQ(screen->text.render(false), c.screen);
+  }
+}
+
+TEST(CommandScan, HelpAndVersionScreensGoToStandardOutputWithStatusZero) {
+  for (const std::vector<std::string>& words :
+       {std::vector<std::string>{"--help"}, std::vector<std::string>{"-V"}}) {
+    SCOPED_TRACE(words.front());
+    const auto screen = screen_for(tool_definition(), scan(words));
+    ASSERT_TRUE(screen.has_value());
+    EXPECT_EQ(screen->stream, StandardStream::Output);
+    EXPECT_EQ(screen->exit_status, 0);
+  }
+  EXPECT_EQ(plain_screen({"--version"}), "tool 2.0.0\n");
+  EXPECT_EQ(plain_screen({"stop", "--help"}),
+            "Stop it\n\nUsage: tool stop\n\nOptions:\n  -h, --help  Print help\n");
+}
+
+TEST(CommandScan, ErrorScreenCarriesItsStylesWhenColourIsOn) {
+  const auto screen = screen_for(tool_definition(), scan({"rum"}));
+  ASSERT_TRUE(screen.has_value());
+  EXPECT_EQ(screen->text.render(true),
+            "\x1b[1;31merror:\x1b[0m unrecognized subcommand '\x1b[33mrum\x1b[0m'\n\n"
+            "  \x1b[32mtip:\x1b[0m a similar subcommand exists: '\x1b[32mrun\x1b[0m'\n\n"
+            "\x1b[1;4mUsage:\x1b[0m \x1b[1mtool\x1b[0m [COMMAND]\n\n"
+            "For more information, try '\x1b[1m--help\x1b[0m'.\n");
+}
+
+}  // namespace
+}  // namespace orvane::platform
