@@ -8,6 +8,7 @@ namespace orvane {
 /// A reading of the monotonic clock.
 using MonotonicInstant = std::chrono::steady_clock::time_point;
 
+/// Reads the monotonic clock; later readings never compare earlier.
 [[nodiscard]] inline MonotonicInstant monotonic_now() noexcept {
   return std::chrono::steady_clock::now();
 }

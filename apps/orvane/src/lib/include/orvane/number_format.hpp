@@ -12,7 +12,9 @@ void append_fixed(std::string& out, double value, int decimals);
 /// without a fraction when whole (298000, 8944.5). Non-finite values as in append_fixed.
 void append_shortest(std::string& out, double value);
 
+/// `value` as append_fixed writes it, in a new string: format_fixed(2980.125, 2) is "2980.12".
 [[nodiscard]] std::string format_fixed(double value, int decimals);
+/// `value` as append_shortest writes it, in a new string: format_shortest(298000.0) is "298000".
 [[nodiscard]] std::string format_shortest(double value);
 
 }  // namespace orvane

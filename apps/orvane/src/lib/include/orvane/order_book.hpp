@@ -22,11 +22,11 @@ struct SubmitResult {
 /// Between submissions no level is empty, every resting quantity is at least 1 and the book is
 /// never crossed. Used from one thread at a time; moving a book keeps its orders.
 struct OrderBook {
-  std::string symbol;
-  Ladder bids{Side::Buy};
-  Ladder asks{Side::Sell};
-  std::uint64_t next_order_id = 1;
-  std::uint64_t next_trade_id = 1;
+  std::string symbol;               ///< copied into every order and trade of the book
+  Ladder bids{Side::Buy};           ///< resting Buy orders, best (highest) price first
+  Ladder asks{Side::Sell};          ///< resting Sell orders, best (lowest) price first
+  std::uint64_t next_order_id = 1;  ///< id of the next submitted order
+  std::uint64_t next_trade_id = 1;  ///< id of the next fill
 
   /// An empty book for `symbol`, both id counters at 1.
   explicit OrderBook(std::string book_symbol);
@@ -45,7 +45,7 @@ struct OrderBook {
   /// Matches a limit order against the opposite side at once, best price first and oldest first
   /// within a price, each fill at the resting order's own price; the remainder rests at the
   /// order's own limit. Validates nothing: every input has a defined result (prices convert to
-  /// ticks with saturation, quantity 0 trades and rests nothing). Always consumes one order id
+  /// ticks with saturation, quantity 0 trades and rests nothing). Consumes one order id per call
   /// and one trade id per fill; exhausting either counter is a fatal error.
   SubmitResult submit_order(Side side, double price, std::uint32_t quantity);
 };

@@ -15,6 +15,7 @@ namespace orvane {
 /// block.
 class PriceLevel {
  public:
+  /// Visits the orders of the level oldest first.
   class Iterator {
    public:
     using iterator_category = std::forward_iterator_tag;
@@ -58,6 +59,7 @@ class PriceLevel {
 
   [[nodiscard]] RestingOrder& front() const noexcept { return head_->orders[head_index_]; }
 
+  /// Appends `order` as the newest order of the level, taking storage from `pool`.
   void push_back(const RestingOrder& order, OrderPool& pool);
 
   /// Removes the `count` oldest orders (at most size()), returning emptied blocks to `pool`.
