@@ -15,7 +15,7 @@ CommandDefinition help_subcommand() {
       .positionals = {PositionalDefinition{
           .value_name = "COMMAND", .help = "Print help for the subcommand(s)", .repeats = true}},
       .subcommands = {},
-      .help_flag = false,
+      .is_help_subcommand = true,
   };
 }
 
@@ -30,7 +30,7 @@ std::vector<CommandDefinition> visible_subcommands(const CommandDefinition& comm
 
 std::vector<OptionDefinition> visible_options(const CommandDefinition& command) {
   std::vector<OptionDefinition> all = command.options;
-  if (command.help_flag) {
+  if (!command.is_help_subcommand) {
     all.push_back(OptionDefinition{.id = std::string(help_option_id),
                                    .short_name = 'h',
                                    .long_name = "help",

@@ -237,7 +237,7 @@ LevelResult scan_level(Level& level, Cursor& cursor, ScanMatch& match) {
     }
     if (!only_positionals && !pending) {
       if (std::optional<CommandDefinition> sub = find_subcommand(level.command, word)) {
-        if (!sub->help_flag) return help_subcommand_outcome(level, cursor);
+        if (sub->is_help_subcommand) return help_subcommand_outcome(level, cursor);
         return Descend{std::move(*sub)};
       }
     }

@@ -24,7 +24,8 @@ struct OptionDefinition {
   ValueConverter convert = nullptr;
 };
 
-/// A positional argument, shown as [VALUE_NAME] or [VALUE_NAME]... when it repeats.
+/// A positional argument, shown as [VALUE_NAME] or [VALUE_NAME]... when it repeats. Only the
+/// automatic `help` subcommand takes positionals; elsewhere a stray word is a usage error.
 struct PositionalDefinition {
   std::string value_name{};
   std::string help{};
@@ -41,7 +42,9 @@ struct CommandDefinition {
   std::vector<OptionDefinition> options{};
   std::vector<PositionalDefinition> positionals{};
   std::vector<CommandDefinition> subcommands{};
-  bool help_flag = true;  // false only for the automatic `help` subcommand
+  // Set only on the automatic `help` subcommand: it has no help flag, and its words name the
+  // subcommands whose help to show.
+  bool is_help_subcommand = false;
 };
 
 inline constexpr std::string_view help_option_id = "help";
