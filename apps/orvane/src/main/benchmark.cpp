@@ -84,9 +84,10 @@ void run_benchmark(std::uint32_t orders) {
   const BenchmarkFigures figures =
       benchmark_figures(orders, total_trades, elapsed, account.available_margin);
   // The blank line before the header is written with it, outside the styling.
-  print_line("\n" +
-             own_styled(">>> BENCHMARK RESULTS <<<",
-                        platform::TextStyle{.bold = true, .colour = platform::Colour::Green}));
+  std::string header = "\n";
+  header += own_styled(">>> BENCHMARK RESULTS <<<",
+                       platform::TextStyle{.bold = true, .colour = platform::Colour::Green});
+  print_line(header);
   for (const std::string& row : benchmark_report_rows(figures))
     print_line(row);
 }

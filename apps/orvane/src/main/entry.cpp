@@ -32,7 +32,7 @@ std::size_t worker_count_from_environment() {
   return *count;
 }
 
-int run_entry() {
+int run_entry(std::expected<void, Error> (*task)()) {
   std::set_new_handler(out_of_memory);
   platform::ignore_broken_pipe_signal();
 
@@ -40,7 +40,7 @@ int run_entry() {
   {
     auto runtime = platform::Runtime::build(worker_count_from_environment());
     if (!runtime) fatal_error("Failed building the Runtime: " + runtime.error().message());
-    result = runtime->block_on(main_task);
+    result = runtime->block_on(task);
   }  // The workers are joined here, before anything is reported.
 
   if (!result) {

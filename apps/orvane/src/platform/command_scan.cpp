@@ -273,7 +273,7 @@ LevelResult scan_level(Level& level, Cursor& cursor, ScanMatch& match) {
       std::optional<OptionDefinition> option;
       if (first.size() == 1) option = find_short(level.command, first.front());
       if (!option) {
-        return ScanOutcome{unexpected_argument("-" + std::string(first), {},
+        return ScanOutcome{unexpected_argument(std::string("-").append(first), {},
                                                usage_line(level.command, level.usage_name))};
       }
       if (pending) return ScanOutcome{value_required(*pending)};
