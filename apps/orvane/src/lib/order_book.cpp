@@ -68,13 +68,14 @@ SubmitResult OrderBook::submit_order(Side side, double price, std::uint32_t quan
     for (RestingOrder& resting : level.orders) {
       const std::uint32_t fill = std::min(resting.quantity, remaining);
       resting.quantity -= fill;
-      trades.push_back(Trade{.symbol = symbol,
-                             .trade_id = next_trade_id,
-                             .buy_order_id = buying ? id : resting.id,
-                             .sell_order_id = buying ? resting.id : id,
-                             .price = resting.price,
-                             .latency_ns = elapsed_ns(start, monotonic_now()),
-                             .quantity = fill});
+      Trade& trade = trades.emplace_back();
+      trade.symbol = symbol;
+      trade.trade_id = next_trade_id;
+      trade.buy_order_id = buying ? id : resting.id;
+      trade.sell_order_id = buying ? resting.id : id;
+      trade.price = resting.price;
+      trade.quantity = fill;
+      trade.latency_ns = elapsed_ns(start, monotonic_now());
       next_trade_id = checked_add(next_trade_id, std::uint64_t{1});
       if (resting.quantity == 0) ++filled_orders;
       remaining -= fill;
@@ -87,7 +88,13 @@ SubmitResult OrderBook::submit_order(Side side, double price, std::uint32_t quan
 
   const std::int64_t timestamp = wall_clock_timestamp_ns();
   if (remaining > 0) own.rest(ticks, RestingOrder{id, price, timestamp, remaining});
-  result.order = Order{symbol, id, price, timestamp, remaining, side};
+  Order& order = result.order;
+  order.symbol = symbol;
+  order.id = id;
+  order.price = price;
+  order.timestamp = timestamp;
+  order.quantity = remaining;
+  order.side = side;
   return result;
 }
 

@@ -37,17 +37,19 @@ class TradeList {
   [[nodiscard]] const Trade& front() const noexcept { return data()[0]; }
   [[nodiscard]] const Trade& back() const noexcept { return data()[size() - 1]; }
 
-  void push_back(Trade&& trade) {
+  void push_back(Trade&& trade) { emplace_back() = std::move(trade); }
+
+  /// Appends a default Trade and returns it, for the caller to fill in place.
+  Trade& emplace_back() {
     if (spilled_.empty()) {
       if (!holds_first_) {
-        first_ = std::move(trade);
         holds_first_ = true;
-        return;
+        return first_;
       }
       spilled_.push_back(std::move(first_));
       holds_first_ = false;
     }
-    spilled_.push_back(std::move(trade));
+    return spilled_.emplace_back();
   }
 
   friend bool operator==(const TradeList& a, const TradeList& b) {
