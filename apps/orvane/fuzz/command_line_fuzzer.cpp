@@ -175,9 +175,12 @@ void check_error_screen(const std::string& screen) {
   for (const std::string_view whole : kWholeMessages) {
     if (message.starts_with(whole)) return;
   }
+  // The words quoted in these come from the user and may contain anything. A value attached to
+  // a flag ("--version=") is an unexpected value.
   if (message.starts_with("unrecognized subcommand '") ||
-      message.starts_with("unexpected argument '"))
+      message.starts_with("unexpected argument '") || message.starts_with("unexpected value '")) {
     return;
+  }
   if (message.starts_with("invalid value '")) {
     // "invalid value '<typed>' for '--orders <ORDERS>': <reason>", then the rest of the screen.
     // The typed value (and the program name in a usage line) may contain anything, so accept
