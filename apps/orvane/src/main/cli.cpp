@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "orvane/fatal.hpp"
 #include "platform/command_line.hpp"
 #include "platform/decimal_integer.hpp"
 #include "platform/process_arguments.hpp"
@@ -60,7 +61,9 @@ std::expected<std::any, std::string> convert_orders(std::string_view text) {
 }
 
 Cli Cli::parse() {
-  return parse_from(platform::process_arguments());
+  const auto arguments = platform::process_arguments();
+  if (!arguments) fatal_error("cannot read the command line: " + arguments.error().message());
+  return parse_from(*arguments);
 }
 
 Cli Cli::parse_from(std::span<const std::string> arguments) {

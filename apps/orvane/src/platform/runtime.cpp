@@ -10,19 +10,38 @@ std::expected<Runtime, std::error_code> Runtime::build(std::size_t worker_count)
   runtime.idle_ = std::make_unique<IdleState>();
   IdleState& idle = *runtime.idle_;
   const std::size_t count = std::max<std::size_t>(worker_count, 1);
-  runtime.workers_.reserve(count);
+  // No reservation up front: an absurd count must end in the OS refusing a thread, not in a
+  // request for memory that names no cause.
   for (std::size_t i = 0; i < count; ++i) {
     try {
-      runtime.workers_.emplace_back([&idle](const std::stop_token& stop) {
+      runtime.workers_.emplace_back([&idle] {
         std::unique_lock lock(idle.mutex);
         // Workers receive no work: they sleep until the runtime asks them to stop.
-        idle.wake.wait(lock, stop, [] { return false; });
+        idle.wake.wait(lock, [&idle] { return idle.stopping; });
       });
     } catch (const std::system_error& failure) {
-      return std::unexpected(failure.code());
+      return std::unexpected(failure.code());  // the workers started so far are joined
     }
   }
   return runtime;
+}
+
+Runtime::~Runtime() {
+  stop_and_join();
+}
+
+void Runtime::stop_and_join() noexcept {
+  if (!idle_) return;  // moved from
+  {
+    const std::lock_guard lock(idle_->mutex);
+    idle_->stopping = true;
+  }
+  // One wake-up for all: stopping workers one by one would wake every remaining worker each
+  // time, which is quadratic in the worker count.
+  idle_->wake.notify_all();
+  for (std::thread& worker : workers_)
+    worker.join();
+  workers_.clear();
 }
 
 std::size_t default_worker_count() {

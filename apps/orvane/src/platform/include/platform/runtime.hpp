@@ -32,17 +32,26 @@ class Runtime {
 
   [[nodiscard]] std::size_t worker_count() const { return workers_.size(); }
 
+  Runtime(Runtime&&) noexcept = default;
+  Runtime& operator=(Runtime&&) = delete;
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+  /// Tells every worker to stop at once, then joins them all.
+  ~Runtime();
+
  private:
   struct IdleState {
     std::mutex mutex;
-    std::condition_variable_any wake;
+    std::condition_variable wake;
+    bool stopping = false;
   };
 
   Runtime() = default;
+  void stop_and_join() noexcept;
 
   // Declared before the workers so that it outlives them: workers are joined first.
   std::unique_ptr<IdleState> idle_;
-  std::vector<std::jthread> workers_;
+  std::vector<std::thread> workers_;
 };
 
 /// One worker per logical processor that the OS reports, at least one.
