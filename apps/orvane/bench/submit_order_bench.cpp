@@ -79,18 +79,22 @@ void BM_RandomFlow(benchmark::State& state) {
 }
 BENCHMARK(BM_RandomFlow);
 
-// Warm steady state, no trade: a buy below the asks joins an existing bid level.
+// Warm steady state, no trade: a buy below the asks joins an existing bid level. The level is
+// swept (untimed) every so often, so that the orders land in storage the book has used before
+// rather than in fresh pages: the cost of first touching memory belongs to BM_BenchmarkFlow.
 void BM_RestingSubmission(benchmark::State& state) {
+  constexpr std::uint32_t kBetweenSweeps = 100'000;
   OrderBook book = benchmark_book();
-  std::uint32_t i = 0;
+  std::uint32_t resting = 0;
   for (auto _ : state) {
-    if (++i == kOrdersPerBook) {
+    if (resting == kBetweenSweeps) {
       state.PauseTiming();
-      book = benchmark_book();
-      i = 0;
+      book.submit_order(Side::Sell, 24000.0, resting);
+      resting = 0;
       state.ResumeTiming();
     }
     benchmark::DoNotOptimize(book.submit_order(Side::Buy, 24000.0, 1));
+    ++resting;
   }
 }
 BENCHMARK(BM_RestingSubmission);

@@ -1,17 +1,23 @@
 #include "orvane/price.hpp"
 
-#include <cmath>
 #include <limits>
 
 namespace orvane {
 
 Ticks price_to_ticks(double price) noexcept {
-  // std::round rounds halves away from zero, which is the rule for ticks.
-  const double rounded = std::round(price * 100.0);
-  if (!(rounded > 0.0)) return 0;  // also catches NaN
+  const double product = price * 100.0;
+  if (!(product > 0.0)) return 0;  // zero, negative and NaN
+  // From 2^52 on every double is a whole number, so there is nothing to round.
+  constexpr double two_pow_52 = 4503599627370496.0;
   constexpr double two_pow_64 = 18446744073709551616.0;
-  if (rounded >= two_pow_64) return std::numeric_limits<Ticks>::max();
-  return static_cast<Ticks>(rounded);
+  if (product >= two_pow_52) {
+    return product >= two_pow_64 ? std::numeric_limits<Ticks>::max() : static_cast<Ticks>(product);
+  }
+  // Below 2^52 the whole part and the fraction are both exact, so halves can be rounded away
+  // from zero by comparing the fraction with 0.5 (no library call on this hot path).
+  const auto whole = static_cast<Ticks>(product);
+  const double fraction = product - static_cast<double>(whole);
+  return whole + (fraction >= 0.5 ? 1 : 0);
 }
 
 double ticks_to_price(Ticks ticks) noexcept {
