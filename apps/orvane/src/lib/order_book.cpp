@@ -1,11 +1,19 @@
 // The order book and its matching walk.
 //
-// Storage: each side is a Ladder, a flat array of price levels sorted from the worst price to the
-// best, so the walk starts at the back and emptied levels are popped off the end. Each level is a
-// queue of fixed-size blocks of 32-byte resting orders taken from the ladder's own pool; the pool
-// hands out blocks in address order from growing regions on transparent huge pages and recycles
-// freed blocks. A growing level therefore never copies an order, and filling the oldest order
-// costs the same however long the level is.
+// Storage, and the figures behind each choice (bench/ and `orvane benchmark`, see
+// docs/performance.md):
+// - Each side is a Ladder: a flat array of price levels sorted from the worst price to the best,
+//   so the walk starts at the back and emptied levels are popped off the end. With activity near
+//   the top it beats a std::map (25 against 29 ns per rest-and-take with 16 levels, 88 against
+//   110 ns with 4000), though inserts spread 60 levels deep cost more (77 against 57 ns).
+// - Each level is a queue of fixed-size blocks of 32-byte resting orders from the ladder's own
+//   pool, which carves them in address order from growing regions on transparent huge pages and
+//   recycles freed ones. A growing level never copies an order and a fill at the head costs the
+//   same however long the level is (about 80 ns per fill at 1000 and at 100000 orders); the
+//   benchmark's million orders take 650 page faults instead of 40000 and half the peak memory
+//   of a vector-of-orders book.
+// - The trade list keeps its first fill inline, so a one-fill submission allocates nothing: it
+//   dropped from 91 to 76 ns, against 60 ns for its three clock reads.
 //
 // The walk: visit the opposite levels from the best price while they are within the limit and
 // quantity remains; within a level fill from the oldest order on. Structural changes are deferred:

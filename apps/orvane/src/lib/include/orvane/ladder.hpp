@@ -24,7 +24,9 @@ struct LadderLevel {
 ///
 /// The levels sit in one flat array sorted from the worst price to the best, so the best level
 /// is at the back: the matching walk reads the array backwards, emptied levels come off the end,
-/// and new levels near the top of the book move only the few levels above them.
+/// and new levels near the top of the book move only the few levels above them. That suits books
+/// whose activity sits near the top; a level inserted deep in a wide book moves every level above
+/// it.
 class Ladder {
  public:
   /// A ladder for orders of `side`: Buy for bids, Sell for asks.
