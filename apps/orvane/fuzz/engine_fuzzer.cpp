@@ -16,6 +16,7 @@
 #include <string>
 
 #include "differential_book.hpp"
+#include "odd_prices.hpp"
 
 namespace {
 
@@ -44,25 +45,6 @@ class Input {
 constexpr double kMids[] = {1000.0, 2981.5, 24500.5, 0.05, 1.0e15, 1.8446744073709550e17,
                             0.0,    7.0e-3};
 
-constexpr double kSpecialPrices[] = {
-    std::numeric_limits<double>::quiet_NaN(),
-    -std::numeric_limits<double>::quiet_NaN(),
-    0.0,
-    -0.0,
-    -1.0,
-    -std::numeric_limits<double>::infinity(),
-    std::numeric_limits<double>::infinity(),
-    1.0e300,
-    std::numeric_limits<double>::max(),
-    1.8446744073709552e17,
-    std::numeric_limits<double>::denorm_min(),
-    0.004,
-    0.005,
-    1.005,
-    0.125,
-    -0.005,
-};
-
 double decode_price(Input& in, unsigned kind, double mid) {
   switch (kind) {
     case 0:
@@ -76,7 +58,8 @@ double decode_price(Input& in, unsigned kind, double mid) {
     case 5:
       return in.take<double>();
     case 6:
-      return kSpecialPrices[in.take<std::uint8_t>() % std::size(kSpecialPrices)];
+      return orvane::testing::kOddPrices[in.take<std::uint8_t>() %
+                                         std::size(orvane::testing::kOddPrices)];
     default:  // anywhere on a wide tick grid
       return static_cast<double>(in.take<std::uint32_t>()) * 0.01;
   }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "differential_book.hpp"
+#include "odd_prices.hpp"
 #include "orvane/price.hpp"
 #include "reference_book.hpp"
 
@@ -108,24 +109,7 @@ class OrderFlow {
   std::uint64_t roll(std::uint64_t n) { return rng_() % n; }
 
   double special_price(std::uint64_t kind) {
-    constexpr double kValues[] = {
-        std::numeric_limits<double>::quiet_NaN(),
-        -std::numeric_limits<double>::quiet_NaN(),
-        0.0,
-        -0.0,
-        -1.0,
-        -1.0e300,
-        -std::numeric_limits<double>::infinity(),
-        std::numeric_limits<double>::infinity(),
-        1.0e300,
-        std::numeric_limits<double>::max(),
-        1.8446744073709552e17,
-        1.8446744073709550e17,
-        std::numeric_limits<double>::denorm_min(),
-        0.004,
-        0.005,
-    };
-    return kValues[kind % std::size(kValues)];
+    return testing::kOddPrices[kind % std::size(testing::kOddPrices)];
   }
 
   std::mt19937_64 rng_;
