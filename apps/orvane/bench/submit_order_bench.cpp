@@ -83,7 +83,7 @@ BENCHMARK(BM_RandomFlow);
 // swept (untimed) every so often, so that the orders land in storage the book has used before
 // rather than in fresh pages: the cost of first touching memory belongs to BM_BenchmarkFlow.
 void BM_RestingSubmission(benchmark::State& state) {
-  constexpr std::uint32_t kBetweenSweeps = 100'000;
+  constexpr std::uint32_t kBetweenSweeps = 10'000;
   OrderBook book = benchmark_book();
   std::uint32_t resting = 0;
   for (auto _ : state) {
