@@ -12,8 +12,10 @@
 //   same however long the level is (about 80 ns per fill at 1000 and at 100000 orders); the
 //   benchmark's million orders take 650 page faults instead of 40000 and half the peak memory
 //   of a vector-of-orders book.
-// - The trade list keeps its first fill inline, so a one-fill submission allocates nothing: it
-//   dropped from 91 to 76 ns, against 60 ns for its three clock reads.
+// - The trade list keeps its first fill inline and symbols of up to 23 bytes copy as three words,
+//   so a one-fill submission allocates nothing: it went from 1.5x to about 1.2x the cost of its
+//   three clock reads. The result is filled member by member: initialising it as one aggregate
+//   made GCC clear all 160 bytes with `rep stos` on every call, which cost more than that.
 //
 // The walk: visit the opposite levels from the best price while they are within the limit and
 // quantity remains; within a level fill from the oldest order on. Structural changes are deferred:
@@ -38,7 +40,7 @@ double best_price(const Ladder& ladder) noexcept {
 
 }  // namespace
 
-OrderBook::OrderBook(std::string book_symbol) : symbol(std::move(book_symbol)) {}
+OrderBook::OrderBook(Symbol book_symbol) : symbol(std::move(book_symbol)) {}
 
 double OrderBook::best_bid() const noexcept {
   return best_price(bids);

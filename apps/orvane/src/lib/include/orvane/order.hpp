@@ -1,15 +1,15 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "orvane/side.hpp"
+#include "orvane/symbol.hpp"
 
 namespace orvane {
 
 /// One submitted order, as handed back by OrderBook::submit_order.
 struct Order {
-  std::string symbol;    ///< the book's symbol (own copy)
+  Symbol symbol;         ///< the book's symbol (own copy)
   std::uint64_t id = 0;  ///< taken from the book's next_order_id
   double price = 0.0;    ///< limit price in INR exactly as submitted
   std::int64_t timestamp =

@@ -7,6 +7,7 @@
 #include "orvane/ladder.hpp"
 #include "orvane/order.hpp"
 #include "orvane/side.hpp"
+#include "orvane/symbol.hpp"
 #include "orvane/trade.hpp"
 #include "orvane/trade_list.hpp"
 
@@ -22,14 +23,14 @@ struct SubmitResult {
 /// Between submissions no level is empty, every resting quantity is at least 1 and the book is
 /// never crossed. Used from one thread at a time; moving a book keeps its orders.
 struct OrderBook {
-  std::string symbol;               ///< copied into every order and trade of the book
+  Symbol symbol;                    ///< copied into every order and trade of the book
   Ladder bids{Side::Buy};           ///< resting Buy orders, best (highest) price first
   Ladder asks{Side::Sell};          ///< resting Sell orders, best (lowest) price first
   std::uint64_t next_order_id = 1;  ///< id of the next submitted order
   std::uint64_t next_trade_id = 1;  ///< id of the next fill
 
   /// An empty book for `symbol`, both id counters at 1.
-  explicit OrderBook(std::string book_symbol);
+  explicit OrderBook(Symbol book_symbol);
 
   /// Price of the highest bid level, or 0.0 when there are no bids.
   [[nodiscard]] double best_bid() const noexcept;

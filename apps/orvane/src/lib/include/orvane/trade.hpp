@@ -1,13 +1,14 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
+
+#include "orvane/symbol.hpp"
 
 namespace orvane {
 
 /// One fill between the incoming order and one resting order.
 struct Trade {
-  std::string symbol;               ///< the book's symbol (own copy)
+  Symbol symbol;                    ///< the book's symbol (own copy)
   std::uint64_t trade_id = 0;       ///< taken from the book's next_trade_id
   std::uint64_t buy_order_id = 0;   ///< the Buy order of the fill, aggressor or resting
   std::uint64_t sell_order_id = 0;  ///< the Sell order of the fill

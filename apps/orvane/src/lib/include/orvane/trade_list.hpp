@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "orvane/trade.hpp"
@@ -18,14 +20,22 @@ class TradeList {
   using iterator = Trade*;
   using const_iterator = const Trade*;
 
+  // User-provided on purpose: value-initialising a list (`TradeList{}`) must not zero the unbuilt
+  // inline slot first, which costs a block fill on every submission.
+  TradeList() noexcept {}  // NOLINT(modernize-use-equals-default)
+
   [[nodiscard]] bool empty() const noexcept { return size() == 0; }
   [[nodiscard]] std::size_t size() const noexcept {
-    return spilled_.empty() ? static_cast<std::size_t>(holds_first_) : spilled_.size();
+    return spilled_.empty() ? static_cast<std::size_t>(first_.has_value()) : spilled_.size();
   }
 
-  [[nodiscard]] Trade* data() noexcept { return spilled_.empty() ? &first_ : spilled_.data(); }
+  [[nodiscard]] Trade* data() noexcept {
+    if (!spilled_.empty()) return spilled_.data();
+    return first_ ? std::addressof(*first_) : nullptr;
+  }
   [[nodiscard]] const Trade* data() const noexcept {
-    return spilled_.empty() ? &first_ : spilled_.data();
+    if (!spilled_.empty()) return spilled_.data();
+    return first_ ? std::addressof(*first_) : nullptr;
   }
   [[nodiscard]] iterator begin() noexcept { return data(); }
   [[nodiscard]] iterator end() noexcept { return data() + size(); }
@@ -42,12 +52,9 @@ class TradeList {
   /// Appends a default Trade and returns it, for the caller to fill in place.
   Trade& emplace_back() {
     if (spilled_.empty()) {
-      if (!holds_first_) {
-        holds_first_ = true;
-        return first_;
-      }
-      spilled_.push_back(std::move(first_));
-      holds_first_ = false;
+      if (!first_) return first_.emplace();
+      spilled_.push_back(std::move(*first_));
+      first_.reset();
     }
     return spilled_.emplace_back();
   }
@@ -61,9 +68,9 @@ class TradeList {
   }
 
  private:
-  Trade first_;
+  // Left unbuilt until a first fill arrives, so that a submission without one pays nothing for it.
+  std::optional<Trade> first_;
   std::vector<Trade> spilled_;  // every fill once there is more than one
-  bool holds_first_ = false;
 };
 
 }  // namespace orvane
