@@ -40,7 +40,7 @@ double best_price(const Ladder& ladder) noexcept {
 
 }  // namespace
 
-OrderBook::OrderBook(Symbol book_symbol) : symbol(std::move(book_symbol)) {}
+OrderBook::OrderBook(std::string_view book_symbol) : symbol(book_symbol) {}
 
 double OrderBook::best_bid() const noexcept {
   return best_price(bids);

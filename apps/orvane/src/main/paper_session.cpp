@@ -70,7 +70,7 @@ std::expected<void, Error> run_paper_script(OrderBook& book, Portfolio& account,
 
 std::expected<void, Error> run_paper_session() {
   print_line("[*] Starting Orvane Interactive Terminal...");
-  OrderBook book{std::string(kSymbol)};
+  OrderBook book(kSymbol);
   Portfolio account;
   if (auto scripted = run_paper_script(book, account, print_line); !scripted) return scripted;
   print_styled_line("\n[\u2714] Human Test Passed. Sub-5us order matching operational.",

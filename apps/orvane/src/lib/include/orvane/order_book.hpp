@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "orvane/ladder.hpp"
 #include "orvane/order.hpp"
@@ -30,7 +31,7 @@ struct OrderBook {
   std::uint64_t next_trade_id = 1;  ///< id of the next fill
 
   /// An empty book for `symbol`, both id counters at 1.
-  explicit OrderBook(Symbol book_symbol);
+  explicit OrderBook(std::string_view book_symbol);
 
   /// Price of the highest bid level, or 0.0 when there are no bids.
   [[nodiscard]] double best_bid() const noexcept;

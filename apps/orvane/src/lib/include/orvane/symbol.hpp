@@ -3,7 +3,6 @@
 #include <array>
 #include <cstddef>
 #include <iosfwd>
-#include <string>
 #include <string_view>
 
 namespace orvane {
@@ -14,9 +13,7 @@ namespace orvane {
 class Symbol {
  public:
   Symbol() noexcept = default;
-  Symbol(std::string_view text);  // NOLINT(google-explicit-constructor): a symbol is its text
-  Symbol(const char* text) : Symbol(std::string_view(text)) {}         // NOLINT
-  Symbol(const std::string& text) : Symbol(std::string_view(text)) {}  // NOLINT
+  explicit Symbol(std::string_view text);
   // The inline cases are written here so that they compile to plain word moves at the call site.
   Symbol(const Symbol& other) : bytes_(other.bytes_) {
     if (on_heap()) copy_heap_text();
@@ -50,6 +47,7 @@ class Symbol {
   [[nodiscard]] std::size_t size() const noexcept { return view().size(); }
   [[nodiscard]] bool empty() const noexcept { return size() == 0; }
 
+  friend bool operator==(const Symbol& a, const Symbol& b) noexcept { return a.view() == b.view(); }
   friend bool operator==(const Symbol& symbol, std::string_view text) noexcept {
     return symbol.view() == text;
   }
