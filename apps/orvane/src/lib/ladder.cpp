@@ -13,10 +13,6 @@ std::size_t Ladder::order_count() const noexcept {
   return total;
 }
 
-void Ladder::rest(Ticks key, const RestingOrder& order) {
-  find_or_create(key).orders.push_back(order, pool_);
-}
-
 LadderLevel& Ladder::find_or_create(Ticks key) {
   // Most orders rest at the best price or improve on it: try the back before searching.
   if (levels_.empty() || ranks_below(levels_.back().key, key)) {

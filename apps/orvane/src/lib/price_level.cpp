@@ -2,18 +2,16 @@
 
 namespace orvane {
 
-void PriceLevel::push_back(const RestingOrder& order, OrderPool& pool) {
+void PriceLevel::add_block(OrderPool& pool) {
+  OrderBlock* block = pool.acquire();
   if (tail_ == nullptr) {
-    head_ = tail_ = pool.acquire();
-    head_index_ = tail_index_ = 0;
-  } else if (tail_index_ == OrderBlock::kCapacity) {
-    OrderBlock* block = pool.acquire();
+    head_ = block;
+    head_index_ = 0;
+  } else {
     tail_->next = block;
-    tail_ = block;
-    tail_index_ = 0;
   }
-  tail_->orders[tail_index_++] = order;
-  ++size_;
+  tail_ = block;
+  tail_index_ = 0;
 }
 
 void PriceLevel::pop_front(std::size_t count, OrderPool& pool) noexcept {

@@ -53,7 +53,12 @@ class Ladder {
   [[nodiscard]] std::size_t order_count() const noexcept;
 
   /// Appends `order` to the level at `key`, creating that level if there is none.
-  void rest(Ticks key, const RestingOrder& order);
+  void rest(Ticks key, const RestingOrder& order) {
+    // Most orders rest at the best price: that case costs no search and no call.
+    LadderLevel& level =
+        !levels_.empty() && levels_.back().key == key ? levels_.back() : find_or_create(key);
+    level.orders.push_back(order, pool_);
+  }
 
   /// Removes the `count` oldest orders of `level`, a level of this ladder.
   void remove_front(LadderLevel& level, std::size_t count) noexcept {

@@ -60,12 +60,18 @@ class PriceLevel {
   [[nodiscard]] RestingOrder& front() const noexcept { return head_->orders[head_index_]; }
 
   /// Appends `order` as the newest order of the level, taking storage from `pool`.
-  void push_back(const RestingOrder& order, OrderPool& pool);
+  void push_back(const RestingOrder& order, OrderPool& pool) {
+    if (tail_ == nullptr || tail_index_ == OrderBlock::kCapacity) add_block(pool);
+    tail_->orders[tail_index_++] = order;
+    ++size_;
+  }
 
   /// Removes the `count` oldest orders (at most size()), returning emptied blocks to `pool`.
   void pop_front(std::size_t count, OrderPool& pool) noexcept;
 
  private:
+  void add_block(OrderPool& pool);  // a fresh tail block, the first one of an empty level too
+
   OrderBlock* head_ = nullptr;
   OrderBlock* tail_ = nullptr;
   std::uint32_t head_index_ = 0;  // first live slot of head_
