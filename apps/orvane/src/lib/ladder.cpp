@@ -14,11 +14,11 @@ std::size_t Ladder::order_count() const noexcept {
 }
 
 LadderLevel& Ladder::find_or_create(Ticks key) {
-  // Most orders rest at the best price or improve on it: try the back before searching.
+  // rest() has already tried the best level. A new best price is the next most common case, so
+  // try the back before searching.
   if (levels_.empty() || ranks_below(levels_.back().key, key)) {
     return levels_.emplace_back(LadderLevel{key, {}});
   }
-  if (levels_.back().key == key) return levels_.back();
   auto position = std::ranges::lower_bound(
       levels_, key, [this](Ticks a, Ticks b) { return ranks_below(a, b); }, &LadderLevel::key);
   if (position->key != key) position = levels_.insert(position, LadderLevel{key, {}});

@@ -19,6 +19,18 @@ CommandDefinition help_subcommand() {
   };
 }
 
+// One of the flags every command gets without declaring it.
+OptionDefinition automatic_flag(std::string_view id, char short_name, const char* long_name,
+                                const char* help) {
+  return OptionDefinition{.id = std::string(id),
+                          .short_name = short_name,
+                          .long_name = long_name,
+                          .value_name = {},
+                          .help = help,
+                          .default_value = {},
+                          .convert = nullptr};
+}
+
 }  // namespace
 
 std::vector<CommandDefinition> visible_subcommands(const CommandDefinition& command) {
@@ -31,22 +43,10 @@ std::vector<CommandDefinition> visible_subcommands(const CommandDefinition& comm
 std::vector<OptionDefinition> visible_options(const CommandDefinition& command) {
   std::vector<OptionDefinition> all = command.options;
   if (!command.is_help_subcommand) {
-    all.push_back(OptionDefinition{.id = std::string(help_option_id),
-                                   .short_name = 'h',
-                                   .long_name = "help",
-                                   .value_name = {},
-                                   .help = "Print help",
-                                   .default_value = {},
-                                   .convert = nullptr});
+    all.push_back(automatic_flag(help_option_id, 'h', "help", "Print help"));
   }
   if (!command.version.empty()) {
-    all.push_back(OptionDefinition{.id = std::string(version_option_id),
-                                   .short_name = 'V',
-                                   .long_name = "version",
-                                   .value_name = {},
-                                   .help = "Print version",
-                                   .default_value = {},
-                                   .convert = nullptr});
+    all.push_back(automatic_flag(version_option_id, 'V', "version", "Print version"));
   }
   return all;
 }
