@@ -15,7 +15,9 @@
 // - The trade list keeps its first fill inline and symbols of up to 23 bytes copy as three words,
 //   so a one-fill submission allocates nothing: it went from 1.5x to about 1.2x the cost of its
 //   three clock reads. The result is filled member by member: initialising it as one aggregate
-//   made GCC clear all 160 bytes with `rep stos` on every call, which cost more than that.
+//   made GCC clear all 160 bytes with `rep stos` on every call, which cost more than that. The
+//   order's fields known up front are set before the walk with the symbol last, so the compiler
+//   drops the default zeroing they replace.
 //
 // The walk: visit the opposite levels from the best price while they are within the limit and
 // quantity remains; within a level fill from the oldest order on. Structural changes are deferred:
@@ -69,6 +71,11 @@ SubmitResult OrderBook::submit_order(Side side, double price, std::uint32_t quan
   Ladder& own = buying ? bids : asks;
   std::uint32_t remaining = quantity;
   SubmitResult result;
+  Order& order = result.order;
+  order.id = id;
+  order.price = price;
+  order.side = side;
+  order.symbol = symbol;
   TradeList& trades = result.trades;
   std::size_t emptied_levels = 0;
 
@@ -91,20 +98,15 @@ SubmitResult OrderBook::submit_order(Side side, double price, std::uint32_t quan
       remaining -= fill;
       if (remaining == 0) break;
     }
-    opposite.remove_front(level, filled_orders);
+    if (filled_orders > 0) opposite.remove_front(level, filled_orders);
     if (level.orders.empty()) ++emptied_levels;
   }
   if (emptied_levels > 0) opposite.remove_best_levels(emptied_levels);
 
   const std::int64_t timestamp = wall_clock_timestamp_ns();
   if (remaining > 0) own.rest(ticks, RestingOrder{id, price, timestamp, remaining});
-  Order& order = result.order;
-  order.symbol = symbol;
-  order.id = id;
-  order.price = price;
   order.timestamp = timestamp;
   order.quantity = remaining;
-  order.side = side;
   return result;
 }
 

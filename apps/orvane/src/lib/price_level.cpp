@@ -23,7 +23,8 @@ void PriceLevel::pop_front(std::size_t count, OrderPool& pool) noexcept {
       block = next;
     }
     head_ = tail_ = nullptr;
-    head_index_ = tail_index_ = 0;
+    head_index_ = 0;
+    tail_index_ = OrderBlock::kCapacity;
     return;
   }
   std::size_t offset = head_index_ + count;

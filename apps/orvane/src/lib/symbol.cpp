@@ -29,6 +29,15 @@ void Symbol::copy_heap_text() {
   assign(borrowed);
 }
 
+Symbol& Symbol::assign_with_heap(const Symbol& other) {
+  if (this != &other) {
+    release();
+    bytes_ = other.bytes_;
+    if (on_heap()) copy_heap_text();
+  }
+  return *this;
+}
+
 void Symbol::assign(std::string_view text) {
   if (text.size() <= kInlineCapacity) {
     bytes_ = {};

@@ -61,7 +61,7 @@ class PriceLevel {
 
   /// Appends `order` as the newest order of the level, taking storage from `pool`.
   void push_back(const RestingOrder& order, OrderPool& pool) {
-    if (tail_ == nullptr || tail_index_ == OrderBlock::kCapacity) add_block(pool);
+    if (tail_index_ == OrderBlock::kCapacity) add_block(pool);
     tail_->orders[tail_index_++] = order;
     ++size_;
   }
@@ -75,7 +75,9 @@ class PriceLevel {
   OrderBlock* head_ = nullptr;
   OrderBlock* tail_ = nullptr;
   std::uint32_t head_index_ = 0;  // first live slot of head_
-  std::uint32_t tail_index_ = 0;  // first free slot of tail_
+  // First free slot of tail_. Without a block it reads as a full one, so that appending checks one
+  // condition for both cases.
+  std::uint32_t tail_index_ = OrderBlock::kCapacity;
   std::size_t size_ = 0;
 };
 

@@ -20,11 +20,9 @@ class Symbol {
   }
   Symbol(Symbol&& other) noexcept : bytes_(other.bytes_) { other.bytes_ = {}; }
   Symbol& operator=(const Symbol& other) {
-    if (this != &other) {
-      release();
-      bytes_ = other.bytes_;
-      if (on_heap()) copy_heap_text();
-    }
+    // Between inline texts this is three word moves (and copying a value onto itself is harmless).
+    if (on_heap() || other.on_heap()) return assign_with_heap(other);
+    bytes_ = other.bytes_;
     return *this;
   }
   Symbol& operator=(Symbol&& other) noexcept {
@@ -69,6 +67,7 @@ class Symbol {
   // Out of line: the rare long symbols.
   [[nodiscard]] std::string_view heap_view() const noexcept;
   void copy_heap_text();  // replaces the borrowed heap pointer in bytes_ with an own copy
+  Symbol& assign_with_heap(const Symbol& other);  // copy assignment when either text is long
   void free_heap_text() noexcept;
 
   std::array<char, kInlineCapacity + 1> bytes_{};
