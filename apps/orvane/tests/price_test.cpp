@@ -18,9 +18,10 @@ TEST(PriceToTicks, RoundsHalvesAwayFromZeroAndSaturates) {
       {2981.5, 298150},
       {24500.5, 2450050},
       {2980.0, 298000},
-      {0.125, 13},   // 12.5 rounds away from zero
-      {0.005, 1},    // 0.5 rounds away from zero
-      {1.005, 100},  // the double product is 100.49999999999999
+      {0.125, 13},                 // 12.5 rounds away from zero
+      {0.005, 1},                  // 0.5 rounds away from zero
+      {1.005, 100},                // the double product is 100.49999999999999
+      {0.0049999999999999994, 0},  // the product is the largest double below one half
       {2980.004, 298000},
       {2980.001, 298000},
       {0.0, 0},
@@ -37,6 +38,31 @@ TEST(PriceToTicks, RoundsHalvesAwayFromZeroAndSaturates) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.price);
     EXPECT_EQ(price_to_ticks(c.price), c.ticks);
+  }
+}
+
+// The reference: round the product half away from zero with the library, then saturate.
+Ticks rounded_by_library(double price) {
+  const double whole = std::round(price * 100.0);
+  if (!(whole > 0.0)) return 0;
+  if (whole >= 18446744073709551616.0) return std::numeric_limits<Ticks>::max();
+  return static_cast<Ticks>(whole);
+}
+
+// Rounding by adding one half is only safe where the sum cannot round up to a whole number: walk
+// every double price near each power of two and each odd half, from below a tick up to where
+// doubles stop having fractions, and compare with the library.
+TEST(PriceToTicks, AgreesWithLibraryRoundingNearHalvesAndPowersOfTwo) {
+  for (int exponent = -2; exponent <= 54; ++exponent) {
+    const double power = std::ldexp(1.0, exponent);
+    for (const double product : {power, power + 0.5, power - 0.5, power + 1.5}) {
+      double price = product / 100.0;
+      for (int step = 0; step < 200; ++step)
+        price = std::nextafter(price, 0.0);
+      for (int step = 0; step < 400; ++step, price = std::nextafter(price, 1.0e300)) {
+        ASSERT_EQ(price_to_ticks(price), rounded_by_library(price)) << std::hexfloat << price;
+      }
+    }
   }
 }
 

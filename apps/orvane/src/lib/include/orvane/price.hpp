@@ -13,20 +13,20 @@ using Ticks = std::uint64_t;
 /// maximum). Never fails. Inline because every submission starts with it.
 [[nodiscard]] constexpr Ticks price_to_ticks(double price) noexcept {
   const double product = price * 100.0;
-  if (!(product > 0.0)) return 0;  // zero, negative and NaN
+  // Below one half everything rounds to 0: zero, negatives and NaN too.
+  if (!(product >= 0.5)) return 0;
   // From 2^52 on every double is a whole number, so there is nothing to round.
   constexpr double two_pow_52 = 4503599627370496.0;
   constexpr double two_pow_64 = 18446744073709551616.0;
   if (product >= two_pow_52) {
     return product >= two_pow_64 ? std::numeric_limits<Ticks>::max() : static_cast<Ticks>(product);
   }
-  // Below 2^52 the whole part and the fraction are both exact, so halves can be rounded away
-  // from zero by comparing the fraction with 0.5 (no library call on this hot path). The whole
-  // part also fits a signed integer, whose conversion is one instruction where an unsigned one
-  // takes a compare and a branch.
-  const auto whole = static_cast<std::int64_t>(product);
-  const double fraction = product - static_cast<double>(whole);
-  return static_cast<Ticks>(whole) + (fraction >= 0.5 ? 1 : 0);
+  // From 0.5 to 2^52, adding one half and truncating rounds halves away from zero exactly: the
+  // sum is exact unless it crosses a power of two, and then it rounds to at least that power,
+  // which is the right answer. It is the shortest chain of dependent steps, and the clock read
+  // that follows waits for it. The whole part fits a signed integer, whose conversion is one
+  // instruction where an unsigned one takes a compare and a branch.
+  return static_cast<Ticks>(static_cast<std::int64_t>(product + 0.5));
 }
 
 /// Converts ticks back to an INR price (ticks as a double, divided by 100.0). Not the inverse of
