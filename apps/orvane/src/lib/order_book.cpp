@@ -3,9 +3,9 @@
 // Storage, and the figures behind each choice (bench/ and `orvane benchmark`, see
 // docs/performance.md):
 // - Each side is a Ladder: a flat array of price levels sorted from the worst price to the best,
-//   so the walk starts at the back and emptied levels are popped off the end. With activity near
-//   the top it beats a std::map (25 against 29 ns per rest-and-take with 16 levels, 88 against
-//   110 ns with 4000), though inserts spread 60 levels deep cost more (77 against 57 ns).
+//   so the walk starts at the back and emptied levels are popped off the end. Against a std::map
+//   it is even with 16 levels and ahead with 250 and 3800 (49 against 60 ns and 77 against 81 ns
+//   per rest-and-take); the best level is always one load away.
 // - Each level is a queue of fixed-size blocks of 32-byte resting orders from the ladder's own
 //   pool, which carves them in address order from growing regions on transparent huge pages and
 //   recycles freed ones. A growing level never copies an order and a fill at the head costs the
@@ -18,6 +18,9 @@
 //   made GCC clear all 160 bytes with `rep stos` on every call, which cost more than that. The
 //   order's fields known up front are set before the walk with the symbol last, so the compiler
 //   drops the default zeroing they replace.
+// - Each clock read waits for all the work before it, so between two reads the longest chain of
+//   dependent steps costs the time, not the number of instructions: rounding to ticks by adding
+//   one half (price.hpp) took a resting submission from 1.35x to 1.27x its clock reads.
 //
 // The walk: visit the opposite levels from the best price while they are within the limit and
 // quantity remains; within a level fill from the oldest order on. Structural changes are deferred:
