@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "reference_book.hpp"
+
 namespace orvane {
 namespace {
 
@@ -41,18 +43,10 @@ TEST(PriceToTicks, RoundsHalvesAwayFromZeroAndSaturates) {
   }
 }
 
-// The reference: round the product half away from zero with the library, then saturate.
-Ticks rounded_by_library(double price) {
-  const double whole = std::round(price * 100.0);
-  if (!(whole > 0.0)) return 0;
-  if (whole >= 18446744073709551616.0) return std::numeric_limits<Ticks>::max();
-  return static_cast<Ticks>(whole);
-}
-
 // Rounding by adding one half is only safe where the sum cannot round up to a whole number: walk
 // every double price near each power of two and each odd half, from below a tick up to where
-// doubles stop having fractions, and compare with the library.
-TEST(PriceToTicks, AgreesWithLibraryRoundingNearHalvesAndPowersOfTwo) {
+// doubles stop having fractions, and compare with the reference conversion.
+TEST(PriceToTicks, AgreesWithTheReferenceNearHalvesAndPowersOfTwo) {
   for (int exponent = -2; exponent <= 54; ++exponent) {
     const double power = std::ldexp(1.0, exponent);
     for (const double product : {power, power + 0.5, power - 0.5, power + 1.5}) {
@@ -60,7 +54,7 @@ TEST(PriceToTicks, AgreesWithLibraryRoundingNearHalvesAndPowersOfTwo) {
       for (int step = 0; step < 200; ++step)
         price = std::nextafter(price, 0.0);
       for (int step = 0; step < 400; ++step, price = std::nextafter(price, 1.0e300)) {
-        ASSERT_EQ(price_to_ticks(price), rounded_by_library(price)) << std::hexfloat << price;
+        ASSERT_EQ(price_to_ticks(price), testing::reference_ticks(price)) << std::hexfloat << price;
       }
     }
   }
