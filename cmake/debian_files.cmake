@@ -1,6 +1,7 @@
 # Run by CPack on its staging tree, before the Debian package is made: lays out the documentation
 # as Debian expects it (gzipped man pages, a changelog and a copyright file in the package's doc
-# directory). A plain `cmake --install` keeps the man page uncompressed.
+# directory) and adds the package's lintian overrides. A plain `cmake --install` keeps the man
+# page uncompressed and has none of these files.
 if(NOT CPACK_GENERATOR STREQUAL "DEB")
   return()
 endif()
@@ -23,3 +24,8 @@ file(COPY "${CPACK_ORVANE_DEBIAN_DIR}/copyright" "${CPACK_ORVANE_DEBIAN_DIR}/cha
   DESTINATION "${doc_dir}"
   FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 orvane_gzip("${doc_dir}/changelog")
+
+set(overrides "${staged_prefix}/share/lintian/overrides/${CPACK_PACKAGE_NAME}")
+file(MAKE_DIRECTORY "${staged_prefix}/share/lintian/overrides")
+file(COPY_FILE "${CPACK_ORVANE_DEBIAN_DIR}/lintian-overrides" "${overrides}")
+file(CHMOD "${overrides}" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)

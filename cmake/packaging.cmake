@@ -1,6 +1,6 @@
-# CPack: one Debian package, orvane_<version>_<arch>.deb, with the command, its man page and the
-# engine library, headers and CMake package, installed under /usr. Build it with
-# `cmake --workflow --preset package`.
+# CPack: one Debian package, orvane_<version>_<arch>.deb, with the command, its man page and
+# shell completions, and the engine library, headers, CMake and pkg-config packages, installed
+# under /usr. Build it with `cmake --workflow --preset package`.
 set(CPACK_GENERATOR "DEB")
 set(CPACK_PACKAGE_NAME "orvane")
 set(CPACK_PACKAGE_VENDOR "Orvane developers")
@@ -14,8 +14,11 @@ Indian rupees. Its benchmark command measures how fast the price-time-priority
 matching engine fills orders. Its paper-session command runs a scripted paper
 trade on a seeded book, paid for from a virtual margin account.
 
+Completions for bash, zsh and fish come with the command.
+
 The package also ships the matching engine as a static C++23 library with
-its headers and a CMake package: find_package(orvane) gives orvane::engine.]=])
+its headers, a CMake package (find_package(orvane) gives orvane::engine)
+and a pkg-config file, orvane-engine.]=])
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_CONTACT "Orvane maintainers <maintainers@orvane.invalid>"
@@ -28,7 +31,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_COMPRESSION_TYPE "xz")
 
-# Gzips the man page and adds the changelog and copyright to the staged files.
-set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/debian_docs.cmake")
+# Gzips the man page and adds the changelog, copyright and lintian overrides to the staged files.
+set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/debian_files.cmake")
 set(CPACK_ORVANE_DEBIAN_DIR "${PROJECT_SOURCE_DIR}/packaging/debian")
 include(CPack)
