@@ -11,6 +11,7 @@
 #include "platform/console.hpp"
 #include "platform/process_arguments.hpp"
 #include "platform/runtime.hpp"
+#include "quoted_value.hpp"
 
 namespace orvane {
 namespace {
@@ -28,8 +29,8 @@ std::size_t worker_count_from_environment() {
   if (value == nullptr) return platform::default_worker_count();
   const auto count = platform::parse_worker_count(value);
   if (!count) {
-    fatal_error(std::string(worker_threads_variable) + " must be a positive integer, got '" +
-                value + "'");
+    fatal_error(std::string(worker_threads_variable) + " must be a positive integer, got " +
+                quoted_value(value));
   }
   return *count;
 }
