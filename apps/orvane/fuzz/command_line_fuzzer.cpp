@@ -196,6 +196,26 @@ void check_error_screen(const std::string& screen) {
   fail("error screen with an unknown message", screen);
 }
 
+// A word after "--" is a value, never a subcommand: it is reported as an unexpected argument,
+// with no tip. A tip never suggests the very word that was not recognised.
+void check_usage_error(const UsageError& error, const std::vector<std::string>& words) {
+  const std::string message = error.message.render(false);
+  if (words.size() > 2 && words[1] == "--" &&
+      message != "unexpected argument '" + words[2] + "' found") {
+    fail("a word after \"--\" is not an unexpected argument", message);
+  }
+  if (words.size() > 2 && words[1] == "--" && !error.tips.empty())
+    fail("a word after \"--\" gets a tip", message);
+  constexpr std::string_view kUnrecognized = "unrecognized subcommand '";
+  if (!message.starts_with(kUnrecognized) || !message.ends_with('\'')) return;
+  const std::string_view word = std::string_view(message).substr(
+      kUnrecognized.size(), message.size() - kUnrecognized.size() - 1);
+  for (const auto& tip : error.tips) {
+    if (tip.render(false) == "a similar subcommand exists: '" + std::string(word) + "'")
+      fail("a tip suggests the word that was not recognised", message);
+  }
+}
+
 void check_help_screen(const HelpRequest& help, const std::string& screen) {
   std::string_view about;
   if (help.subcommand_path.empty()) {
@@ -214,7 +234,7 @@ void check_help_screen(const HelpRequest& help, const std::string& screen) {
 }
 
 void check_match(const ScanMatch& match, const std::vector<std::string>& words) {
-  const orvane::Cli cli = orvane::Cli::parse_from(words);
+  const orvane::Cli cli = orvane::Cli::parse(words);
   const std::vector<std::string>& path = match.subcommand_path;
   if (path.empty()) {
     if (cli.command.has_value()) fail("no subcommand but a command");
@@ -252,6 +272,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const ScanOutcome outcome = orvane::platform::scan_command_line(definition, words);
   const std::optional<Screen> screen = orvane::platform::screen_for(definition, outcome);
 
+  if (words.size() > 2 && words[1] == "--" && !std::holds_alternative<UsageError>(outcome))
+    fail("a word after \"--\" is not refused");
   if (const auto* match = std::get_if<ScanMatch>(&outcome)) {
     if (screen) fail("a match with a screen");
     check_match(*match, words);
@@ -277,6 +299,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (screen->stream != StandardStream::Error || screen->exit_status != 2)
       fail("usage error not on standard error with status 2");
     check_error_screen(plain);
+    check_usage_error(std::get<UsageError>(outcome), words);
   }
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace orvane {
 namespace {
@@ -70,6 +71,39 @@ TEST(NumberFormat, ExtremeValuesFitTheBuffer) {
   EXPECT_EQ(smallest.substr(0, 4), "0.00");
   EXPECT_EQ(smallest.back(), '5');
   EXPECT_EQ(format_fixed(-std::numeric_limits<double>::max(), 3).size(), 314U);
+}
+
+// A double is exact with 1074 decimals; past them every digit is a zero. No count of decimals
+// may lose digits or write anything but them.
+TEST(NumberFormat, FixedGivesEveryDecimalAskedFor) {
+  struct Case {
+    double value;
+    int decimals;
+    std::string text;
+  };
+  const std::vector<Case> cases{
+      {1.5, 500, "1.5" + std::string(499, '0')},
+      {1.5, 5000, "1.5" + std::string(4999, '0')},
+      {-0.25, 411, "-0.25" + std::string(409, '0')},
+      {2.5, 0, "2"},
+      {2.5, -3, "2"},  // a negative count is taken as 0
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.decimals);
+    EXPECT_EQ(format_fixed(c.value, c.decimals), c.text);
+  }
+
+  // 2^-1074 is 0.000...0494065645841246544...5625, its last digit the 1074th decimal.
+  const double tiny = std::numeric_limits<double>::denorm_min();
+  const std::string leading = "0." + std::string(323, '0') + "494065645841246544";
+  const std::string exact = format_fixed(tiny, 1074);
+  EXPECT_EQ(exact.size(), 2U + 1074U);
+  EXPECT_TRUE(exact.starts_with(leading)) << exact;
+  EXPECT_TRUE(exact.ends_with("5625")) << exact;
+  EXPECT_EQ(format_fixed(tiny, 1080), exact + "000000");
+  // One decimal fewer drops a 5 after the even digit 2: an exact tie, which keeps the 2.
+  EXPECT_EQ(format_fixed(tiny, 1073), exact.substr(0, exact.size() - 1));
+  EXPECT_EQ(format_fixed(-std::numeric_limits<double>::max(), 1100).size(), 1U + 309U + 1U + 1100U);
 }
 
 TEST(NumberFormat, AppendsToWhatIsThere) {

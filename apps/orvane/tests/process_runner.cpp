@@ -36,13 +36,24 @@ std::vector<char*> pointers_to(std::vector<std::string>& words) {
   return pointers;
 }
 
+// Opens `path` onto descriptor `target`. The descriptor that open() returns is close-on-exec,
+// so no spare copy reaches the child program.
+bool open_onto(const char* path, int flags, int target) {
+  const int fd = ::open(path, flags | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  if (fd == target) return ::fcntl(fd, F_SETFD, 0) == 0;
+  return ::dup2(fd, target) == target;
+}
+
 // Only async-signal-safe calls between fork and exec.
 [[noreturn]] void exec_child(const ProcessRequest& request, int out_fd, int err_fd,
                              char* const* argv, char* const* envp) {
-  if (request.stdout_path) {
-    const int file = ::open(request.stdout_path->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (file < 0) ::_exit(127);
-    ::dup2(file, STDOUT_FILENO);
+  if (request.close_stdout) {
+    ::close(STDOUT_FILENO);
+  } else if (request.stdout_path) {
+    if (!open_onto(request.stdout_path->c_str(), O_WRONLY | O_CREAT | O_TRUNC, STDOUT_FILENO)) {
+      ::_exit(127);
+    }
   } else {
     ::dup2(out_fd, STDOUT_FILENO);
   }
@@ -50,8 +61,7 @@ std::vector<char*> pointers_to(std::vector<std::string>& words) {
   if (request.close_stdin) {
     ::close(STDIN_FILENO);
   } else {
-    const int null = ::open("/dev/null", O_RDONLY);
-    if (null >= 0) ::dup2(null, STDIN_FILENO);
+    (void)open_onto("/dev/null", O_RDONLY, STDIN_FILENO);
   }
   ::execve(request.program.c_str(), argv, envp);
   ::_exit(127);

@@ -42,6 +42,7 @@ struct ProcessRequest {
   std::optional<std::string> argv0{};    // what the child sees as argv[0]; default: `program`
   ChildEnvironment environment{};
   bool close_stdin = false;                  // true: start with standard input closed
+  bool close_stdout = false;                 // true: start with standard output closed
   std::optional<std::string> stdout_path{};  // write standard output to this file (e.g.
                                              // "/dev/full") instead of capturing it
 };

@@ -4,29 +4,16 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
-#include <string>
+#include <cstring>
 
 namespace orvane {
 namespace {
-
-std::string current_thread_name() {
-  if (::getpid() == static_cast<pid_t>(::syscall(SYS_gettid))) return "main";
-  std::array<char, 32> name{};
-  if (::pthread_getname_np(::pthread_self(), name.data(), name.size()) != 0 || name[0] == '\0') {
-    return "<unnamed>";
-  }
-  return name.data();
-}
-
-void append_number(std::string& out, unsigned long value) {
-  std::array<char, 24> digits{};
-  const auto [end, ec] = std::to_chars(digits.data(), digits.data() + digits.size(), value);
-  out.append(digits.data(), end);
-}
 
 // Best effort: a report that cannot be written is lost, the process ends all the same.
 void write_all(int fd, std::string_view text) noexcept {
@@ -38,26 +25,80 @@ void write_all(int fd, std::string_view text) noexcept {
   }
 }
 
+// The report is put together on the stack: the error may be that memory ran out, so building
+// it must not allocate. A report longer than the buffer goes out in several writes.
+class ReportBuffer {
+ public:
+  void append(std::string_view text) noexcept {
+    while (!text.empty()) {
+      if (size_ == bytes_.size()) flush();
+      const std::size_t count = std::min(text.size(), bytes_.size() - size_);
+      std::memcpy(bytes_.data() + size_, text.data(), count);
+      size_ += count;
+      text.remove_prefix(count);
+    }
+  }
+
+  void append(unsigned long value) noexcept {
+    std::array<char, 24> digits{};
+    const auto [end, ec] = std::to_chars(digits.data(), digits.data() + digits.size(), value);
+    append(std::string_view(digits.data(), end));
+  }
+
+  void flush() noexcept {
+    write_all(STDERR_FILENO, std::string_view(bytes_.data(), size_));
+    size_ = 0;
+  }
+
+ private:
+  std::array<char, 4096> bytes_;
+  std::size_t size_ = 0;
+};
+
+pid_t current_thread_id() noexcept {
+  return static_cast<pid_t>(::syscall(SYS_gettid));
+}
+
+// The thread's name, read into `storage`.
+std::string_view current_thread_name(std::array<char, 32>& storage) noexcept {
+  if (::getpid() == current_thread_id()) return "main";
+  if (::pthread_getname_np(::pthread_self(), storage.data(), storage.size()) != 0 ||
+      storage[0] == '\0') {
+    return "<unnamed>";
+  }
+  return storage.data();
+}
+
+// Exactly one report per process. A fatal error raised while the report is written, on the
+// reporting thread, ends the process at once; one on another thread waits for the reporting
+// thread to end the process, so that the two reports never interleave.
+void claim_the_report(pid_t self) noexcept {
+  static std::atomic<pid_t> reporting_thread{0};
+  pid_t owner = 0;
+  if (reporting_thread.compare_exchange_strong(owner, self)) return;
+  if (owner == self) std::abort();
+  for (;;)
+    ::pause();
+}
+
 }  // namespace
 
 void fatal_error(std::string_view message, std::source_location where) noexcept {
-  try {
-    std::string report = "thread '" + current_thread_name() + "' failed at ";
-    report += where.file_name();
-    report += ':';
-    append_number(report, where.line());
-    report += ':';
-    append_number(report, where.column());
-    report += ":\n";
-    report += message;
-    report += '\n';
-    write_all(STDERR_FILENO, report);
-  } catch (...) {
-    // Out of memory while building the report: say what we can without allocating.
-    write_all(STDERR_FILENO, "fatal error: ");
-    write_all(STDERR_FILENO, message);
-    write_all(STDERR_FILENO, "\n");
-  }
+  claim_the_report(current_thread_id());
+  std::array<char, 32> name_storage{};
+  ReportBuffer report;
+  report.append("thread '");
+  report.append(current_thread_name(name_storage));
+  report.append("' failed at ");
+  report.append(where.file_name());
+  report.append(":");
+  report.append(static_cast<unsigned long>(where.line()));
+  report.append(":");
+  report.append(static_cast<unsigned long>(where.column()));
+  report.append(":\n");
+  report.append(message);
+  report.append("\n");
+  report.flush();
   std::abort();
 }
 

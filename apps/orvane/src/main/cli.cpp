@@ -1,16 +1,28 @@
 #include "cli.hpp"
 
+#include <cstdlib>
 #include <limits>
 
-#include "orvane/fatal.hpp"
+#include "output.hpp"
 #include "platform/command_line.hpp"
 #include "platform/decimal_integer.hpp"
-#include "platform/process_arguments.hpp"
 
 namespace orvane {
 namespace {
 
 constexpr std::string_view orders_id = "orders";
+
+// Help and version are output like any other, so losing them is fatal. A usage error goes to
+// standard error, where a failed write changes nothing: the exit status still tells.
+[[noreturn]] void end_with_screen(const platform::Screen& screen) {
+  const std::string text = platform::rendered(screen);
+  if (screen.stream == platform::StandardStream::Output) {
+    print_text(text);
+  } else {
+    (void)platform::write_all(screen.stream, text);
+  }
+  std::exit(screen.exit_status);
+}
 
 }  // namespace
 
@@ -60,17 +72,14 @@ std::expected<std::any, std::string> convert_orders(std::string_view text) {
   return std::any(static_cast<std::uint32_t>(*value));
 }
 
-Cli Cli::parse() {
-  const auto arguments = platform::process_arguments();
-  if (!arguments) fatal_error("cannot read the command line: " + arguments.error().message());
-  return parse_from(*arguments);
-}
-
-Cli Cli::parse_from(std::span<const std::string> arguments) {
-  const platform::ScanMatch match = platform::scan_or_exit(command_definition(), arguments);
-  if (match.subcommand_path.empty()) return Cli{.command = std::nullopt};
-  if (match.subcommand_path.front() == "benchmark") {
-    const std::any* orders = match.find(orders_id);
+Cli Cli::parse(std::span<const std::string> arguments) {
+  const platform::CommandDefinition definition = command_definition();
+  const platform::ScanOutcome outcome = platform::scan_command_line(definition, arguments);
+  const auto* match = std::get_if<platform::ScanMatch>(&outcome);
+  if (match == nullptr) end_with_screen(platform::screen_for(definition, outcome).value());
+  if (match->subcommand_path.empty()) return Cli{.command = std::nullopt};
+  if (match->subcommand_path.front() == "benchmark") {
+    const std::any* orders = match->find(orders_id);
     return Cli{.command = Benchmark{.orders = std::any_cast<std::uint32_t>(*orders)}};
   }
   return Cli{.command = PaperSession{}};

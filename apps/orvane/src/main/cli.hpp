@@ -30,12 +30,10 @@ using Command = std::variant<Benchmark, PaperSession>;
 struct Cli {
   std::optional<Command> command;  // absent when no subcommand was given
 
-  /// Parses the process's argument list. Help, version and usage errors print their screen and
-  /// end the process, so this returns only for an accepted command line.
-  [[nodiscard]] static Cli parse();
-
-  /// Parses the given argument list (argv[0] first), with the same handling as parse().
-  [[nodiscard]] static Cli parse_from(std::span<const std::string> arguments);
+  /// Parses the process's argument list, argv[0] first, as main received it. Help, version and
+  /// usage errors print their screen and end the process, so this returns only for an accepted
+  /// command line. Help or version that cannot be written is fatal, as any lost output is.
+  [[nodiscard]] static Cli parse(std::span<const std::string> arguments);
 };
 
 /// The program's command line as data: the command, its subcommands and the `orders` option.

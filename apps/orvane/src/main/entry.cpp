@@ -3,12 +3,15 @@
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "main_task.hpp"
 #include "orvane/fatal.hpp"
 #include "output.hpp"
 #include "platform/console.hpp"
+#include "platform/process_arguments.hpp"
 #include "platform/runtime.hpp"
+#include "quoted_value.hpp"
 
 namespace orvane {
 namespace {
@@ -26,21 +29,23 @@ std::size_t worker_count_from_environment() {
   if (value == nullptr) return platform::default_worker_count();
   const auto count = platform::parse_worker_count(value);
   if (!count) {
-    fatal_error(std::string(worker_threads_variable) + " must be a positive integer, got '" +
-                value + "'");
+    fatal_error(std::string(worker_threads_variable) + " must be a positive integer, got " +
+                quoted_value(value));
   }
   return *count;
 }
 
-int run_entry(std::expected<void, Error> (*task)()) {
+int run_entry(std::span<const char* const> argv, MainTask task) {
+  // First of all, so that every allocation after it, the argument list's too, fails with a report.
   std::set_new_handler(out_of_memory);
   platform::ignore_broken_pipe_signal();
+  const std::vector<std::string> arguments = platform::process_arguments(argv);
 
   std::expected<void, Error> result;
   {
     auto runtime = platform::Runtime::build(worker_count_from_environment());
     if (!runtime) fatal_error("Failed building the Runtime: " + runtime.error().message());
-    result = runtime->block_on(task);
+    result = runtime->block_on([&] { return task(arguments); });
   }  // The workers are joined here, before anything is reported.
 
   if (!result) {

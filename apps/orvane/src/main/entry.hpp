@@ -2,16 +2,21 @@
 
 #include <cstddef>
 #include <expected>
+#include <span>
+#include <string>
 
 #include "main_task.hpp"
 #include "orvane/error.hpp"
 
 namespace orvane {
 
-/// The process entry: builds the runtime, runs `task` (the program's main task unless a test
-/// hands in another) on it, shuts the runtime down and turns the task's result into the exit
-/// status (0, or 1 after the "Error: " report).
-int run_entry(std::expected<void, Error> (*task)() = main_task);
+/// The program's main task, or one that a test hands in: it receives the argument list.
+using MainTask = std::expected<void, Error> (*)(std::span<const std::string> arguments);
+
+/// The process entry, given main's argv: builds the runtime, runs `task` on it with the argument
+/// list, shuts the runtime down and turns the task's result into the exit status (0, or 1 after
+/// the "Error: " report).
+int run_entry(std::span<const char* const> argv, MainTask task = main_task);
 
 /// The runtime's worker count: ORVANE_WORKER_THREADS when set (a positive integer, anything
 /// else is fatal), otherwise one per logical processor.

@@ -1,5 +1,7 @@
+#include <cstddef>
+
 #include "entry.hpp"
 
-int main() {
-  return orvane::run_entry();
+int main(int argc, char** argv) {
+  return orvane::run_entry({argv, static_cast<std::size_t>(argc)});
 }

@@ -16,8 +16,8 @@ std::expected<void, Error> dispatch(const Cli& cli) {
   return run_paper_session();
 }
 
-std::expected<void, Error> main_task() {
-  const Cli cli = Cli::parse();
+std::expected<void, Error> main_task(std::span<const std::string> arguments) {
+  const Cli cli = Cli::parse(arguments);
   print_banner();
   return dispatch(cli);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <expected>
+#include <span>
+#include <string>
 
 #include "cli.hpp"
 #include "orvane/error.hpp"
@@ -11,7 +13,8 @@ namespace orvane {
 /// mode's result is handed back unchanged.
 std::expected<void, Error> dispatch(const Cli& cli);
 
-/// The program's own work: parse the command line, print the banner, run the selected mode.
-std::expected<void, Error> main_task();
+/// The program's own work: parse the argument list (argv[0] first), print the banner, run the
+/// selected mode.
+std::expected<void, Error> main_task(std::span<const std::string> arguments);
 
 }  // namespace orvane

@@ -15,19 +15,19 @@ bool own_lines_use_colour() {
   return colour;
 }
 
-void write_output(std::string_view bytes) {
-  const auto written = platform::write_all(platform::StandardStream::Output, bytes);
+}  // namespace
+
+void print_text(std::string_view text) {
+  const auto written = platform::write_all(platform::StandardStream::Output, text);
   if (!written) {
     fatal_error("failed printing to stdout: " + written.error().message());
   }
 }
 
-}  // namespace
-
 void print_line(std::string_view text) {
   std::string line(text);
   line += '\n';
-  write_output(line);
+  print_text(line);
 }
 
 std::string own_styled(std::string_view text, platform::TextStyle style) {
@@ -37,7 +37,7 @@ std::string own_styled(std::string_view text, platform::TextStyle style) {
 void print_styled_line(std::string_view text, platform::TextStyle style) {
   std::string line = own_styled(text, style);
   line += '\n';
-  write_output(line);
+  print_text(line);
 }
 
 void print_error_report(std::string_view message) {

@@ -7,6 +7,9 @@
 
 namespace orvane {
 
+/// Writes `text` to standard output as it is, in one write. A failed write is fatal.
+void print_text(std::string_view text);
+
 /// Writes `text` and a line feed to standard output in one write. A failed write is fatal.
 void print_line(std::string_view text);
 

@@ -1,7 +1,5 @@
 #include "platform/command_line.hpp"
 
-#include <cstdlib>
-
 #include "platform/colour_choice.hpp"
 #include "platform/help_screen.hpp"
 
@@ -26,14 +24,8 @@ std::optional<Screen> screen_for(const CommandDefinition& top, const ScanOutcome
   return std::nullopt;
 }
 
-ScanMatch scan_or_exit(const CommandDefinition& top, std::span<const std::string> arguments) {
-  ScanOutcome outcome = scan_command_line(top, arguments);
-  if (auto* match = std::get_if<ScanMatch>(&outcome)) return std::move(*match);
-  const Screen screen = screen_for(top, outcome).value();
-  const bool colour = screen_colour(read_colour_environment(), is_terminal(screen.stream));
-  // Nothing useful can be done if the screen cannot be written; the status says what happened.
-  (void)write_all(screen.stream, screen.text.render(colour));
-  std::exit(screen.exit_status);
+std::string rendered(const Screen& screen) {
+  return screen.text.render(screen_colour(read_colour_environment(), is_terminal(screen.stream)));
 }
 
 }  // namespace orvane::platform

@@ -287,7 +287,8 @@ LevelResult scan_level(Level& level, Cursor& cursor, ScanMatch& match) {
       }
       continue;
     }
-    if (!level.command.subcommands.empty()) {
+    // After "--" a word is a value, never a subcommand, so it gets no subcommand suggestion.
+    if (!only_positionals && !level.command.subcommands.empty()) {
       return ScanOutcome{
           unrecognized_subcommand(word, similar_names(word, subcommand_names(level.command)),
                                   level.command, level.usage_name)};

@@ -34,7 +34,7 @@ TEST(Cli, MapsAcceptedCommandLinesToTheCommand) {
     SCOPED_TRACE(::testing::PrintToString(c.words));
     std::vector<std::string> arguments{"orvane"};
     arguments.insert(arguments.end(), c.words.begin(), c.words.end());
-    EXPECT_EQ(Cli::parse_from(arguments).command, c.command);
+    EXPECT_EQ(Cli::parse(arguments).command, c.command);
   }
 }
 

@@ -1,5 +1,7 @@
 // Runs the built program and compares what it prints, where, and how it ends.
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -158,6 +160,10 @@ TEST(CommandLineEndToEnd, UsageErrorsGoToStandardErrorWithStatusTwoAndNoBanner) 
       {{"benchmark", "--orders=-99999999999999999999"},
        invalid_orders("-99999999999999999999", "number too small to fit in target type")},
       {{"help", "trade"}, usage_error("unrecognized subcommand 'trade'", "", top_usage)},
+      // After "--" a word is a value, never a subcommand.
+      {{"--", "benchmark"}, usage_error("unexpected argument 'benchmark' found", "", top_usage)},
+      {{"--", "help"}, usage_error("unexpected argument 'help' found", "", top_usage)},
+      {{"--", "bench"}, usage_error("unexpected argument 'bench' found", "", top_usage)},
   };
   for (const auto& [arguments, screen] : table) {
     SCOPED_TRACE(::testing::PrintToString(arguments));
@@ -216,6 +222,26 @@ TEST(CommandLineEndToEnd, RunsWithStandardInputClosedAndAChosenWorkerCount) {
        .close_stdin = true});
   EXPECT_TRUE(result.out.starts_with(plain_banner));
   EXPECT_EQ(result.exit_status, 0);
+}
+
+// Started through the dynamic loader, the program still sees its own argument list.
+TEST(CommandLineEndToEnd, RunsThroughTheDynamicLoader) {
+  const char* loader = "/lib64/ld-linux-x86-64.so.2";
+  if (::access(loader, X_OK) != 0) GTEST_SKIP() << "no " << loader << " here";
+  const auto through_loader = [loader](const std::vector<std::string>& words) {
+    std::vector<std::string> arguments{ORVANE_BINARY};
+    arguments.insert(arguments.end(), words.begin(), words.end());
+    return testing::run_process(
+        {.program = loader, .arguments = arguments, .environment = testing::plain_environment()});
+  };
+  const ProcessResult version = through_loader({"--version"});
+  EXPECT_EQ(version.out, "orvane 1.0.0\n");
+  EXPECT_EQ(version.err, "");
+  EXPECT_EQ(version.exit_status, 0);
+  const ProcessResult typo = through_loader({"bench"});
+  EXPECT_EQ(typo.err, usage_error("unrecognized subcommand 'bench'",
+                                  "a similar subcommand exists: 'benchmark'", "orvane [COMMAND]"));
+  EXPECT_EQ(typo.exit_status, 2);
 }
 
 TEST(CommandLineEndToEnd, FatalErrorsAbortWithAReport) {

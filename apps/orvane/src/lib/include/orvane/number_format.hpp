@@ -5,7 +5,8 @@
 namespace orvane {
 
 /// Appends `value` in fixed notation with exactly `decimals` digits after the point, correctly
-/// rounded from the exact double (ties to even). Non-finite values read "NaN", "inf", "-inf".
+/// rounded from the exact double (ties to even). Any count of decimals is honoured; a negative
+/// count is taken as 0. Non-finite values read "NaN", "inf", "-inf".
 void append_fixed(std::string& out, double value, int decimals);
 
 /// Appends the shortest decimal form that reads back as `value`, never with an exponent and

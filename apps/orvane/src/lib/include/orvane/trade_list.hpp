@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "orvane/trade.hpp"
@@ -23,6 +24,23 @@ class TradeList {
   // User-provided on purpose: value-initialising a list (`TradeList{}`) must not zero the unbuilt
   // inline slot first, which costs a block fill on every submission.
   TradeList() noexcept {}  // NOLINT(modernize-use-equals-default)
+
+  TradeList(const TradeList&) = default;
+  TradeList& operator=(const TradeList&) = default;
+  /// A moved-from list is empty: the inline fill moves out with the rest.
+  TradeList(TradeList&& other) noexcept
+      : first_(std::move(other.first_)), spilled_(std::move(other.spilled_)) {
+    other.clear();
+  }
+  TradeList& operator=(TradeList&& other) noexcept {
+    if (this != &other) {
+      first_ = std::move(other.first_);
+      spilled_ = std::move(other.spilled_);
+      other.clear();
+    }
+    return *this;
+  }
+  ~TradeList() = default;
 
   [[nodiscard]] bool empty() const noexcept { return size() == 0; }
   [[nodiscard]] std::size_t size() const noexcept {
@@ -68,6 +86,11 @@ class TradeList {
   }
 
  private:
+  void clear() noexcept {
+    first_.reset();
+    spilled_.clear();
+  }
+
   // Left unbuilt until a first fill arrives, so that a submission without one pays nothing for it.
   std::optional<Trade> first_;
   std::vector<Trade> spilled_;  // every fill once there is more than one

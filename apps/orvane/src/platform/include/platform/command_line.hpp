@@ -1,7 +1,6 @@
 #pragma once
 
 #include <optional>
-#include <span>
 #include <string>
 
 #include "platform/command_definition.hpp"
@@ -24,9 +23,7 @@ struct Screen {
 [[nodiscard]] std::optional<Screen> screen_for(const CommandDefinition& top,
                                                const ScanOutcome& outcome);
 
-/// Scans `arguments` (argv[0] first). Returns the match; for help, version or a usage error it
-/// writes the screen, coloured as the stream allows, and ends the process with its status.
-[[nodiscard]] ScanMatch scan_or_exit(const CommandDefinition& top,
-                                     std::span<const std::string> arguments);
+/// The screen's text, coloured as the rule for its stream decides.
+[[nodiscard]] std::string rendered(const Screen& screen);
 
 }  // namespace orvane::platform

@@ -1,15 +1,13 @@
 #pragma once
 
-#include <expected>
+#include <span>
 #include <string>
-#include <system_error>
 #include <vector>
 
 namespace orvane::platform {
 
-/// The argument list of the running process as the OS handed it over, argv[0] first, or the OS
-/// error when it cannot be read (never an empty list in its place: that would silently run the
-/// program as if no arguments were given).
-[[nodiscard]] std::expected<std::vector<std::string>, std::error_code> process_arguments();
+/// The argument list that the OS handed to main, argv[0] first, as owned words. Nothing is read
+/// from anywhere else: the process needs no file, no /proc and no free descriptor for it.
+[[nodiscard]] std::vector<std::string> process_arguments(std::span<const char* const> argv);
 
 }  // namespace orvane::platform

@@ -1,0 +1,52 @@
+#include "orvane/trade_list.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <utility>
+
+namespace orvane {
+namespace {
+
+TradeList list_of(std::size_t fills) {
+  TradeList list;
+  for (std::size_t i = 0; i < fills; ++i) {
+    Trade& trade = list.emplace_back();
+    trade.symbol = Symbol("RELIANCE");
+    trade.trade_id = i + 1;
+    trade.quantity = 10;
+  }
+  return list;
+}
+
+// With no fill, one inline fill or several on the heap, a move hands every fill over and leaves
+// the source empty, whether it builds a new list or replaces an old one.
+TEST(TradeList, MovedFromListIsEmpty) {
+  for (const std::size_t fills : {0U, 1U, 3U}) {
+    SCOPED_TRACE(fills);
+    TradeList source = list_of(fills);
+    const TradeList built(std::move(source));
+    EXPECT_EQ(built, list_of(fills));
+    EXPECT_TRUE(source.empty());  // NOLINT(bugprone-use-after-move)
+    EXPECT_EQ(source.begin(), source.end());
+
+    TradeList again = list_of(fills);
+    TradeList replaced = list_of(2);
+    replaced = std::move(again);
+    EXPECT_EQ(replaced, list_of(fills));
+    EXPECT_TRUE(again.empty());  // NOLINT(bugprone-use-after-move)
+  }
+}
+
+TEST(TradeList, MoveIntoItselfKeepsTheFills) {
+  for (const std::size_t fills : {1U, 3U}) {
+    SCOPED_TRACE(fills);
+    TradeList list = list_of(fills);
+    TradeList& same = list;
+    list = std::move(same);
+    EXPECT_EQ(list, list_of(fills));
+  }
+}
+
+}  // namespace
+}  // namespace orvane
