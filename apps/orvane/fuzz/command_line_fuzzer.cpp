@@ -6,7 +6,6 @@
 //
 // Input: the words of the argument vector separated by NUL bytes, argv[0] first. An empty input
 // is an empty argument vector.
-#include <any>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -124,7 +123,7 @@ void check_conversion(std::string_view text) {
   const auto got = orvane::convert_orders(text);
   if (want.has_value() != got.has_value()) fail("orders conversion accepts differently", text);
   if (want) {
-    if (std::any_cast<std::uint32_t>(*got) != *want) fail("orders conversion value", text);
+    if (*got != *want) fail("orders conversion value", text);
   } else if (got.error() != want.error() && !(ambiguous && is_overflow_reason(got.error()))) {
     fail("orders conversion reason", std::string(text) + " -> " + got.error());
   }
@@ -233,7 +232,9 @@ void check_help_screen(const HelpRequest& help, const std::string& screen) {
   if (!screen.ends_with("\n") || screen.ends_with("\n\n")) fail("help screen ending", screen);
 }
 
-void check_match(const ScanMatch& match, const std::vector<std::string>& words) {
+// `scanned_orders` is what the scan stored through the definition's binding.
+void check_match(const ScanMatch& match, const std::vector<std::string>& words,
+                 std::uint32_t scanned_orders) {
   const orvane::Cli cli = orvane::Cli::parse(words);
   const std::vector<std::string>& path = match.subcommand_path;
   if (path.empty()) {
@@ -250,6 +251,7 @@ void check_match(const ScanMatch& match, const std::vector<std::string>& words) 
   if (!cli.command || !std::holds_alternative<orvane::Benchmark>(*cli.command))
     fail("benchmark does not give Benchmark");
   const std::uint32_t orders = std::get<orvane::Benchmark>(*cli.command).orders;
+  if (orders != scanned_orders) fail("Cli::parse and the scan's binding disagree on --orders");
   // Without an "o" in any word there is no -o or --orders, so the default applies.
   bool mentions_o = false;
   for (std::size_t i = 1; i < words.size(); ++i)
@@ -268,7 +270,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       check_conversion(std::string_view(word).substr(eq + 1));
   }
 
-  const orvane::platform::CommandDefinition definition = orvane::command_definition();
+  std::uint32_t orders = 0;
+  const orvane::platform::CommandDefinition definition = orvane::command_definition(orders);
   const ScanOutcome outcome = orvane::platform::scan_command_line(definition, words);
   const std::optional<Screen> screen = orvane::platform::screen_for(definition, outcome);
 
@@ -276,7 +279,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fail("a word after \"--\" is not refused");
   if (const auto* match = std::get_if<ScanMatch>(&outcome)) {
     if (screen) fail("a match with a screen");
-    check_match(*match, words);
+    check_match(*match, words, orders);
     return 0;
   }
   if (!screen) fail("no screen for help, version or an error");

@@ -10,8 +10,6 @@
 namespace orvane {
 namespace {
 
-constexpr std::string_view orders_id = "orders";
-
 // Help and version are output like any other, so losing them is fatal. A usage error goes to
 // standard error, where a failed write changes nothing: the exit status still tells.
 [[noreturn]] void end_with_screen(const platform::Screen& screen) {
@@ -24,19 +22,28 @@ constexpr std::string_view orders_id = "orders";
   std::exit(screen.exit_status);
 }
 
+platform::CommandDefinition subcommand(std::string name, std::string about,
+                                       std::vector<platform::OptionDefinition> options) {
+  return platform::CommandDefinition{.name = std::move(name),
+                                     .about = std::move(about),
+                                     .version = {},
+                                     .options = std::move(options),
+                                     .positionals = {},
+                                     .subcommands = {},
+                                     .is_help_subcommand = false};
+}
+
 }  // namespace
 
-platform::CommandDefinition command_definition() {
-  const platform::OptionDefinition orders{
-      .id = std::string(orders_id),
-      .short_name = 'o',
-      .long_name = "orders",
-      .value_name = "ORDERS",
-      .help = {},
-      .default_value = "100000",
-      .convert = convert_orders,
-  };
-  return platform::CommandDefinition{
+platform::CommandDefinition command_definition(std::uint32_t& orders) {
+  platform::OptionDefinition orders_option{.short_name = 'o',
+                                           .long_name = "orders",
+                                           .value_name = "ORDERS",
+                                           .help = {},
+                                           .default_value = "100000",
+                                           .store = platform::store_into(orders, convert_orders),
+                                           .role = platform::OptionRole::Value};
+  return platform::with_automatic_entries(platform::CommandDefinition{
       .name = "orvane",
       .about = "Orvane - Sub-5us Limit Order Book Zero-Cloud Trading Simulator & Backtester",
       .version = "1.0.0",
@@ -44,44 +51,36 @@ platform::CommandDefinition command_definition() {
       .positionals = {},
       .subcommands =
           {
-              platform::CommandDefinition{
-                  .name = "benchmark",
-                  .about = "Run institutional sub-microsecond limit order book benchmark",
-                  .version = {},
-                  .options = {orders},
-                  .positionals = {},
-                  .subcommands = {},
-              },
-              platform::CommandDefinition{
-                  .name = "paper-session",
-                  .about = "Launch interactive paper trading session with INR 10,00,000 virtual "
-                           "capital",
-                  .version = {},
-                  .options = {},
-                  .positionals = {},
-                  .subcommands = {},
-              },
+              subcommand("benchmark",
+                         "Run institutional sub-microsecond limit order book benchmark",
+                         {std::move(orders_option)}),
+              subcommand("paper-session",
+                         "Launch interactive paper trading session with INR 10,00,000 virtual "
+                         "capital",
+                         {}),
           },
-  };
+      .is_help_subcommand = false,
+  });
 }
 
-std::expected<std::any, std::string> convert_orders(std::string_view text) {
+std::expected<std::uint32_t, std::string> convert_orders(std::string_view text) {
   const auto value =
       platform::parse_decimal_in_range(text, 0, std::numeric_limits<std::uint32_t>::max());
   if (!value) return std::unexpected(value.error());
-  return std::any(static_cast<std::uint32_t>(*value));
+  return static_cast<std::uint32_t>(*value);
 }
 
 Cli Cli::parse(std::span<const std::string> arguments) {
-  const platform::CommandDefinition definition = command_definition();
+  std::uint32_t orders = 0;
+  const platform::CommandDefinition definition = command_definition(orders);
   const platform::ScanOutcome outcome = platform::scan_command_line(definition, arguments);
-  const auto* match = std::get_if<platform::ScanMatch>(&outcome);
-  if (match == nullptr) end_with_screen(platform::screen_for(definition, outcome).value());
-  if (match->subcommand_path.empty()) return Cli{.command = std::nullopt};
-  if (match->subcommand_path.front() == "benchmark") {
-    const std::any* orders = match->find(orders_id);
-    return Cli{.command = Benchmark{.orders = std::any_cast<std::uint32_t>(*orders)}};
+  // Every outcome but a match has a screen, and that screen ends the process.
+  if (const std::optional<platform::Screen> screen = platform::screen_for(definition, outcome)) {
+    end_with_screen(*screen);
   }
+  const auto& path = std::get<platform::ScanMatch>(outcome).subcommand_path;
+  if (path.empty()) return Cli{.command = std::nullopt};
+  if (path.front() == "benchmark") return Cli{.command = Benchmark{.orders = orders}};
   return Cli{.command = PaperSession{}};
 }
 

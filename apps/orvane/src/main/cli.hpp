@@ -1,6 +1,5 @@
 #pragma once
 
-#include <any>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -36,10 +35,11 @@ struct Cli {
   [[nodiscard]] static Cli parse(std::span<const std::string> arguments);
 };
 
-/// The program's command line as data: the command, its subcommands and the `orders` option.
-[[nodiscard]] platform::CommandDefinition command_definition();
+/// The program's command line as data, automatic entries included: the command, its
+/// subcommands and the `orders` option, whose value a scan stores in `orders`.
+[[nodiscard]] platform::CommandDefinition command_definition(std::uint32_t& orders);
 
 /// Converts an `orders` value: a signed decimal integer within 0..=4294967295.
-[[nodiscard]] std::expected<std::any, std::string> convert_orders(std::string_view text);
+[[nodiscard]] std::expected<std::uint32_t, std::string> convert_orders(std::string_view text);
 
 }  // namespace orvane

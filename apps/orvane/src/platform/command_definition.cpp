@@ -1,15 +1,14 @@
 #include "platform/command_definition.hpp"
 
+#include <algorithm>
+
 namespace orvane::platform {
 namespace {
-
-constexpr std::string_view help_subcommand_about =
-    "Print this message or the help of the given subcommand(s)";
 
 CommandDefinition help_subcommand() {
   return CommandDefinition{
       .name = "help",
-      .about = std::string(help_subcommand_about),
+      .about = "Print this message or the help of the given subcommand(s)",
       .version = {},
       .options = {},
       .positionals = {PositionalDefinition{
@@ -19,61 +18,67 @@ CommandDefinition help_subcommand() {
   };
 }
 
-// One of the flags every command gets without declaring it.
-OptionDefinition automatic_flag(std::string_view id, char short_name, const char* long_name,
+OptionDefinition automatic_flag(OptionRole role, char short_name, const char* long_name,
                                 const char* help) {
-  return OptionDefinition{.id = std::string(id),
-                          .short_name = short_name,
+  return OptionDefinition{.short_name = short_name,
                           .long_name = long_name,
                           .value_name = {},
                           .help = help,
                           .default_value = {},
-                          .convert = nullptr};
+                          .store = {},
+                          .role = role};
 }
 
 }  // namespace
 
-std::vector<CommandDefinition> visible_subcommands(const CommandDefinition& command) {
-  if (command.subcommands.empty()) return {};
-  std::vector<CommandDefinition> all = command.subcommands;
-  all.push_back(help_subcommand());
-  return all;
-}
-
-std::vector<OptionDefinition> visible_options(const CommandDefinition& command) {
-  std::vector<OptionDefinition> all = command.options;
+CommandDefinition with_automatic_entries(CommandDefinition command) {
+  for (CommandDefinition& sub : command.subcommands)
+    sub = with_automatic_entries(std::move(sub));
+  if (!command.subcommands.empty()) command.subcommands.push_back(help_subcommand());
   if (!command.is_help_subcommand) {
-    all.push_back(automatic_flag(help_option_id, 'h', "help", "Print help"));
+    command.options.push_back(automatic_flag(OptionRole::HelpFlag, 'h', "help", "Print help"));
   }
   if (!command.version.empty()) {
-    all.push_back(automatic_flag(version_option_id, 'V', "version", "Print version"));
+    command.options.push_back(
+        automatic_flag(OptionRole::VersionFlag, 'V', "version", "Print version"));
   }
-  return all;
+  return command;
 }
 
 bool is_flag(const OptionDefinition& option) {
-  return option.value_name.empty();
+  return option.role != OptionRole::Value;
 }
 
-std::optional<CommandDefinition> find_command(const CommandDefinition& top,
-                                              const std::vector<std::string>& path) {
-  CommandDefinition current = top;
+bool has_value_options(const CommandDefinition& command) {
+  return std::ranges::any_of(command.options,
+                             [](const OptionDefinition& option) { return !is_flag(option); });
+}
+
+const CommandDefinition* find_subcommand(const CommandDefinition& command, std::string_view name) {
+  const auto found = std::ranges::find(command.subcommands, name, &CommandDefinition::name);
+  return found == command.subcommands.end() ? nullptr : &*found;
+}
+
+const CommandDefinition* find_command(const CommandDefinition& top,
+                                      const std::vector<std::string>& path) {
+  const CommandDefinition* current = &top;
   for (const std::string& name : path) {
-    std::optional<CommandDefinition> next;
-    for (CommandDefinition& sub : visible_subcommands(current)) {
-      if (sub.name == name) next = std::move(sub);
-    }
-    if (!next) return std::nullopt;
-    current = std::move(*next);
+    current = find_subcommand(*current, name);
+    if (current == nullptr) return nullptr;
   }
   return current;
 }
 
-std::string display_form(const OptionDefinition& option) {
-  std::string form =
-      option.long_name.empty() ? std::string{'-', option.short_name} : "--" + option.long_name;
-  if (!option.value_name.empty()) form += " <" + option.value_name + ">";
-  return form;
+const OptionDefinition* find_long(const CommandDefinition& command, std::string_view name) {
+  if (name.empty()) return nullptr;
+  const auto found = std::ranges::find(command.options, name, &OptionDefinition::long_name);
+  return found == command.options.end() ? nullptr : &*found;
+}
+
+const OptionDefinition* find_short(const CommandDefinition& command, char name) {
+  if (name == '\0') return nullptr;
+  const auto found = std::ranges::find(command.options, name, &OptionDefinition::short_name);
+  return found == command.options.end() ? nullptr : &*found;
 }
 
 }  // namespace orvane::platform

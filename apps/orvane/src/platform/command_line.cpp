@@ -8,9 +8,9 @@ namespace orvane::platform {
 std::optional<Screen> screen_for(const CommandDefinition& top, const ScanOutcome& outcome) {
   if (const auto* help = std::get_if<HelpRequest>(&outcome)) {
     // The path comes from the scan, so it always leads to a command.
-    const CommandDefinition command = find_command(top, help->subcommand_path).value();
+    const CommandDefinition* command = find_command(top, help->subcommand_path);
     return Screen{.stream = StandardStream::Output,
-                  .text = help_screen(command, help->usage_name),
+                  .text = help_screen(*command, help->usage_name),
                   .exit_status = 0};
   }
   if (std::holds_alternative<VersionRequest>(outcome)) {

@@ -1,22 +1,25 @@
+// The scan of an argument list against a command definition, and the usage errors it reports.
 #include "platform/command_scan.hpp"
 
 #include <algorithm>
 #include <optional>
 
+#include "platform/entry_forms.hpp"
 #include "platform/jaro_similarity.hpp"
 #include "platform/program_name.hpp"
 #include "platform/screen_style.hpp"
 #include "platform/usage_line.hpp"
+#include "platform/utf8.hpp"
 
 namespace orvane::platform {
 namespace {
 
-// The command being scanned and what the user gave it so far.
-struct Level {
-  CommandDefinition command;
-  std::vector<std::string> path;
-  std::string usage_name;
-  std::vector<std::string> given_ids;
+// The command whose words are being scanned, and what the user gave it so far.
+struct CommandScope {
+  const CommandDefinition* command = nullptr;
+  std::vector<std::string> path;  // subcommand names from the top, outermost first
+  std::string usage_name;         // the program name and the path, as usage lines show them
+  std::vector<const OptionDefinition*> given;  // the options given a value, in that order
 };
 
 struct Cursor {
@@ -25,7 +28,7 @@ struct Cursor {
 
   [[nodiscard]] bool done() const { return next >= words.size(); }
   const std::string& take() { return words[next++]; }
-  [[nodiscard]] std::span<const std::string> rest() const { return words.subspan(next); }
+  [[nodiscard]] std::span<const std::string> remaining() const { return words.subspan(next); }
 };
 
 StyledText quoted_message(std::string_view before, std::string_view word, TextStyle style,
@@ -39,35 +42,43 @@ StyledText quoted_message(std::string_view before, std::string_view word, TextSt
   return text;
 }
 
+// An option's display form as a message quotes it: the whole form in one style.
+std::string quoted_form(const OptionDefinition& option) {
+  return display_form(option).render(false);
+}
+
+StyledText scope_usage(const CommandScope& scope) {
+  return usage_line(*scope.command, scope.usage_name);
+}
+
 UsageError value_required(const OptionDefinition& option) {
-  return UsageError{.message = quoted_message("a value is required for ", display_form(option),
+  return UsageError{.message = quoted_message("a value is required for ", quoted_form(option),
                                               invalid_style, " but none was supplied"),
                     .tips = {},
                     .usage = std::nullopt};
 }
 
-UsageError used_twice(const OptionDefinition& option, const Level& level) {
-  return UsageError{.message = quoted_message("the argument ", display_form(option), invalid_style,
+UsageError used_twice(const OptionDefinition& option, const CommandScope& scope) {
+  return UsageError{.message = quoted_message("the argument ", quoted_form(option), invalid_style,
                                               " cannot be used multiple times"),
                     .tips = {},
-                    .usage = usage_line(level.command, level.usage_name)};
+                    .usage = scope_usage(scope)};
 }
 
 UsageError invalid_value(std::string_view value, const OptionDefinition& option,
                          std::string_view reason) {
   StyledText message = quoted_message("invalid value ", value, invalid_style, " for ");
-  message.append(quoted_message("", display_form(option), literal_style, ": "));
+  message.append(quoted_message("", quoted_form(option), literal_style, ": "));
   message.append(reason);
   return UsageError{.message = message, .tips = {}, .usage = std::nullopt};
 }
 
 UsageError unexpected_value(std::string_view value, const OptionDefinition& option,
-                            const Level& level) {
+                            const CommandScope& scope) {
   StyledText message = quoted_message("unexpected value ", value, invalid_style, " for ");
   message.append(
-      quoted_message("", display_form(option), literal_style, " found; no more were expected"));
-  return UsageError{
-      .message = message, .tips = {}, .usage = usage_line(level.command, level.usage_name)};
+      quoted_message("", quoted_form(option), literal_style, " found; no more were expected"));
+  return UsageError{.message = message, .tips = {}, .usage = scope_usage(scope)};
 }
 
 UsageError unexpected_argument(std::string_view word, std::vector<StyledText> tips,
@@ -97,31 +108,9 @@ UsageError unrecognized_subcommand(std::string_view word,
                     .usage = usage_line(command, usage_name)};
 }
 
-std::optional<OptionDefinition> find_long(const CommandDefinition& command, std::string_view name) {
-  for (OptionDefinition& option : visible_options(command)) {
-    if (!option.long_name.empty() && option.long_name == name) return std::move(option);
-  }
-  return std::nullopt;
-}
-
-std::optional<OptionDefinition> find_short(const CommandDefinition& command, char name) {
-  for (OptionDefinition& option : visible_options(command)) {
-    if (option.short_name != '\0' && option.short_name == name) return std::move(option);
-  }
-  return std::nullopt;
-}
-
-std::optional<CommandDefinition> find_subcommand(const CommandDefinition& command,
-                                                 std::string_view name) {
-  for (CommandDefinition& sub : visible_subcommands(command)) {
-    if (sub.name == name) return std::move(sub);
-  }
-  return std::nullopt;
-}
-
 std::vector<std::string> long_names(const CommandDefinition& command) {
   std::vector<std::string> names;
-  for (const OptionDefinition& option : visible_options(command)) {
+  for (const OptionDefinition& option : command.options) {
     if (!option.long_name.empty()) names.push_back(option.long_name);
   }
   return names;
@@ -129,40 +118,42 @@ std::vector<std::string> long_names(const CommandDefinition& command) {
 
 std::vector<std::string> subcommand_names(const CommandDefinition& command) {
   std::vector<std::string> names;
-  for (const CommandDefinition& sub : visible_subcommands(command))
+  names.reserve(command.subcommands.size());
+  for (const CommandDefinition& sub : command.subcommands)
     names.push_back(sub.name);
   return names;
 }
 
-// Converts and records one value of `option`; `value` is absent when none was supplied.
-std::optional<UsageError> store_value(Level& level, ScanMatch& match,
-                                      const OptionDefinition& option,
+bool was_given(const CommandScope& scope, const OptionDefinition& option) {
+  return std::ranges::find(scope.given, &option) != scope.given.end();
+}
+
+// Converts and stores one value of `option`; `value` is absent when none was supplied.
+std::optional<UsageError> store_value(CommandScope& scope, const OptionDefinition& option,
                                       std::optional<std::string_view> value) {
   if (!value) return value_required(option);
-  if (std::ranges::find(level.given_ids, option.id) != level.given_ids.end()) {
-    return used_twice(option, level);
+  if (was_given(scope, option)) return used_twice(option, scope);
+  if (auto stored = option.store(*value); !stored) {
+    return invalid_value(*value, option, stored.error());
   }
-  auto converted = option.convert(*value);
-  if (!converted) return invalid_value(*value, option, converted.error());
-  level.given_ids.push_back(option.id);
-  match.values.push_back(MatchedValue{.id = option.id, .value = std::move(*converted)});
+  scope.given.push_back(&option);
   return std::nullopt;
 }
 
-ScanOutcome flag_outcome(const Level& level, const OptionDefinition& flag) {
-  if (flag.id == version_option_id) return VersionRequest{};
-  return HelpRequest{.subcommand_path = level.path, .usage_name = level.usage_name};
+ScanOutcome flag_outcome(const CommandScope& scope, const OptionDefinition& flag) {
+  if (flag.role == OptionRole::VersionFlag) return VersionRequest{};
+  return HelpRequest{.subcommand_path = scope.path, .usage_name = scope.usage_name};
 }
 
 // `help [COMMAND]...`: every remaining word names a subcommand of the one before it.
-ScanOutcome help_subcommand_outcome(const Level& level, Cursor& cursor) {
-  CommandDefinition target = level.command;
-  HelpRequest request{.subcommand_path = level.path, .usage_name = level.usage_name};
+ScanOutcome help_subcommand_outcome(const CommandScope& scope, Cursor& cursor) {
+  const CommandDefinition* target = scope.command;
+  HelpRequest request{.subcommand_path = scope.path, .usage_name = scope.usage_name};
   while (!cursor.done()) {
     const std::string& word = cursor.take();
-    std::optional<CommandDefinition> sub = find_subcommand(target, word);
-    if (!sub) return unrecognized_subcommand(word, {}, target, request.usage_name);
-    target = std::move(*sub);
+    const CommandDefinition* sub = find_subcommand(*target, word);
+    if (sub == nullptr) return unrecognized_subcommand(word, {}, *target, request.usage_name);
+    target = sub;
     request.subcommand_path.push_back(word);
     request.usage_name += " " + word;
   }
@@ -170,79 +161,79 @@ ScanOutcome help_subcommand_outcome(const Level& level, Cursor& cursor) {
 }
 
 // An undefined long option. A similar long name of this command is suggested; failing that, a
-// similar one of a subcommand that the user names later on the line.
-UsageError unknown_long(const Level& level, std::span<const std::string> rest,
+// similar one of a subcommand that the user names later on the line. The usage line then shows
+// the options given so far and the suggested one.
+UsageError unknown_long(const CommandScope& scope, std::span<const std::string> remaining,
                         std::string_view name) {
+  const CommandDefinition& command = *scope.command;
   std::vector<StyledText> tips;
-  std::vector<std::string> shown_ids = level.given_ids;
-  const std::vector<std::string> close = similar_names(name, long_names(level.command));
+  std::vector<const OptionDefinition*> shown = scope.given;
+  const std::vector<std::string> close = similar_names(name, long_names(command));
   if (!close.empty()) {
-    const OptionDefinition suggested = *find_long(level.command, close.back());
+    const OptionDefinition& suggested = *find_long(command, close.back());
     tips.push_back(
         quoted_message("a similar argument exists: ", "--" + suggested.long_name, valid_style, ""));
-    if (std::ranges::find(shown_ids, suggested.id) == shown_ids.end()) {
-      shown_ids.push_back(suggested.id);
-    }
+    if (!was_given(scope, suggested)) shown.push_back(&suggested);
   } else {
     std::optional<std::size_t> best_position;
     std::string best;
-    for (const CommandDefinition& sub : visible_subcommands(level.command)) {
+    for (const CommandDefinition& sub : command.subcommands) {
       const std::vector<std::string> sub_close = similar_names(name, long_names(sub));
-      const auto named = std::ranges::find(rest, sub.name);
-      if (sub_close.empty() || named == rest.end()) continue;
-      const auto position = static_cast<std::size_t>(named - rest.begin());
+      const auto named = std::ranges::find(remaining, sub.name);
+      if (sub_close.empty() || named == remaining.end()) continue;
+      const auto position = static_cast<std::size_t>(named - remaining.begin());
       if (best_position && *best_position <= position) continue;
       best_position = position;
       best = sub.name + " --" + sub_close.back();
     }
     if (best_position) tips.push_back(quoted_message("", best, valid_style, " exists"));
   }
-
-  std::vector<OptionDefinition> shown;
-  for (const std::string& id : shown_ids) {
-    for (OptionDefinition& option : visible_options(level.command)) {
-      if (option.id == id) shown.push_back(std::move(option));
-    }
-  }
-  StyledText usage = shown.empty() ? usage_line(level.command, level.usage_name)
-                                   : usage_line_with(level.usage_name, shown);
+  StyledText usage = shown.empty() ? scope_usage(scope) : usage_line_with(scope.usage_name, shown);
   return unexpected_argument("--" + std::string(name), std::move(tips), std::move(usage));
 }
 
-// Length of the UTF-8 character that starts at `text[0]`, so that errors quote it whole.
-std::size_t character_length(std::string_view text) {
-  const auto lead = static_cast<unsigned char>(text.front());
-  const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-  return std::min(length, text.size());
-}
-
 struct Descend {
-  CommandDefinition command;
+  const CommandDefinition* command;
 };
 
-using LevelResult = std::variant<std::monostate, Descend, ScanOutcome>;
+using ScopeResult = std::variant<std::monostate, Descend, ScanOutcome>;
 
 // Scans the words that belong to one command. Ends when the words run out (monostate), when a
 // subcommand is named (Descend), or with a final outcome.
-LevelResult scan_level(Level& level, Cursor& cursor, ScanMatch& match) {
-  std::optional<OptionDefinition> pending;  // an option still waiting for its value
-  bool only_positionals = false;            // after "--"
+//
+// Each word goes through these checks in this order, and an earlier one wins:
+// 1. A pending option takes the word as its value unless the word looks like an option (two or
+//    more characters starting with "-"), so a value may be spelt like a subcommand name, while
+//    "-1" after "--orders" is an option and not a negative value.
+// 2. A subcommand name descends, except after "--" and while a value is pending.
+// 3. "--" makes every later word a positional. It comes before the long options, which it would
+//    otherwise read as one with an empty name.
+// 4. A long option, "--name" or "--name=value", before the short cluster that it also looks like.
+// 5. A short cluster: "-n value", "-nvalue", "-n=value", or a flag.
+// 6. Anything else is a positional, which only the `help` subcommand takes: here a stray word,
+//    named an unrecognised subcommand (with suggestions) where the command has subcommands.
+// In 3 to 5 an unknown option is reported before the missing value of a pending one: the unknown
+// word is the likelier mistake.
+ScopeResult scan_scope(CommandScope& scope, Cursor& cursor) {
+  const CommandDefinition& command = *scope.command;
+  const OptionDefinition* pending = nullptr;  // an option still waiting for its value
+  bool only_positionals = false;              // after "--"
   while (!cursor.done()) {
     const std::string& word = cursor.take();
     const bool option_like = !only_positionals && word.size() >= 2 && word.front() == '-';
-    if (pending && !option_like) {
-      if (auto error = store_value(level, match, *pending, word)) return ScanOutcome{*error};
-      pending.reset();
+    if (pending != nullptr && !option_like) {
+      if (auto error = store_value(scope, *pending, word)) return ScanOutcome{*error};
+      pending = nullptr;
       continue;
     }
-    if (!only_positionals && !pending) {
-      if (std::optional<CommandDefinition> sub = find_subcommand(level.command, word)) {
-        if (sub->is_help_subcommand) return help_subcommand_outcome(level, cursor);
-        return Descend{std::move(*sub)};
+    if (!only_positionals && pending == nullptr) {
+      if (const CommandDefinition* sub = find_subcommand(command, word)) {
+        if (sub->is_help_subcommand) return help_subcommand_outcome(scope, cursor);
+        return Descend{sub};
       }
     }
     if (option_like && word == "--") {
-      if (pending) return ScanOutcome{value_required(*pending)};
+      if (pending != nullptr) return ScanOutcome{value_required(*pending)};
       only_positionals = true;
       continue;
     }
@@ -252,94 +243,87 @@ LevelResult scan_level(Level& level, Cursor& cursor, ScanMatch& match) {
       const std::string_view name = body.substr(0, equals);
       std::optional<std::string_view> attached;
       if (equals != std::string_view::npos) attached = body.substr(equals + 1);
-      std::optional<OptionDefinition> option = find_long(level.command, name);
-      if (!option) return ScanOutcome{unknown_long(level, cursor.rest(), name)};
-      if (pending) return ScanOutcome{value_required(*pending)};
+      const OptionDefinition* option = find_long(command, name);
+      if (option == nullptr) return ScanOutcome{unknown_long(scope, cursor.remaining(), name)};
+      if (pending != nullptr) return ScanOutcome{value_required(*pending)};
       if (is_flag(*option)) {
-        if (attached) return ScanOutcome{unexpected_value(*attached, *option, level)};
-        return flag_outcome(level, *option);
+        if (attached) return ScanOutcome{unexpected_value(*attached, *option, scope)};
+        return flag_outcome(scope, *option);
       }
       if (!attached) {
-        pending = std::move(option);
-      } else if (auto error = store_value(level, match, *option, attached)) {
+        pending = option;
+      } else if (auto error = store_value(scope, *option, attached)) {
         return ScanOutcome{*error};
       }
       continue;
     }
     if (option_like) {
-      // A cluster of short names: flags end the scan, an option takes the rest as its value.
+      // A cluster of short names: a flag ends the scan, an option takes the rest as its value.
+      // The first name is quoted whole when it is not one byte.
       const std::string_view cluster = std::string_view(word).substr(1);
-      const std::string_view first = cluster.substr(0, character_length(cluster));
-      std::optional<OptionDefinition> option;
-      if (first.size() == 1) option = find_short(level.command, first.front());
-      if (!option) {
-        return ScanOutcome{unexpected_argument(std::string("-").append(first), {},
-                                               usage_line(level.command, level.usage_name))};
+      const std::string_view first = cluster.substr(0, first_character(cluster).length);
+      const OptionDefinition* option =
+          first.size() == 1 ? find_short(command, first.front()) : nullptr;
+      if (option == nullptr) {
+        return ScanOutcome{
+            unexpected_argument(std::string("-").append(first), {}, scope_usage(scope))};
       }
-      if (pending) return ScanOutcome{value_required(*pending)};
-      if (is_flag(*option)) return flag_outcome(level, *option);
-      std::string_view rest = cluster.substr(1);
-      if (rest.empty()) {
-        pending = std::move(option);
+      if (pending != nullptr) return ScanOutcome{value_required(*pending)};
+      if (is_flag(*option)) return flag_outcome(scope, *option);
+      std::string_view value = cluster.substr(1);
+      if (value.empty()) {
+        pending = option;
       } else {
-        if (rest.front() == '=') rest.remove_prefix(1);
-        if (auto error = store_value(level, match, *option, rest)) return ScanOutcome{*error};
+        if (value.front() == '=') value.remove_prefix(1);
+        if (auto error = store_value(scope, *option, value)) return ScanOutcome{*error};
       }
       continue;
     }
     // After "--" a word is a value, never a subcommand, so it gets no subcommand suggestion.
-    if (!only_positionals && !level.command.subcommands.empty()) {
-      return ScanOutcome{
-          unrecognized_subcommand(word, similar_names(word, subcommand_names(level.command)),
-                                  level.command, level.usage_name)};
+    if (!only_positionals && !command.subcommands.empty()) {
+      return ScanOutcome{unrecognized_subcommand(
+          word, similar_names(word, subcommand_names(command)), command, scope.usage_name)};
     }
-    return ScanOutcome{unexpected_argument(word, {}, usage_line(level.command, level.usage_name))};
+    return ScanOutcome{unexpected_argument(word, {}, scope_usage(scope))};
   }
-  if (pending) return ScanOutcome{value_required(*pending)};
+  if (pending != nullptr) return ScanOutcome{value_required(*pending)};
   return std::monostate{};
 }
 
-// Absent options take their defaults, converted like typed values.
-std::optional<UsageError> apply_defaults(const Level& level, ScanMatch& match) {
-  for (const OptionDefinition& option : level.command.options) {
-    if (!option.default_value) continue;
-    if (std::ranges::find(level.given_ids, option.id) != level.given_ids.end()) continue;
-    auto converted = option.convert(*option.default_value);
-    if (!converted) return invalid_value(*option.default_value, option, converted.error());
-    match.values.push_back(MatchedValue{.id = option.id, .value = std::move(*converted)});
+// Options that were not given store their defaults, converted like typed values.
+std::optional<UsageError> store_defaults(const CommandScope& scope) {
+  for (const OptionDefinition& option : scope.command->options) {
+    if (!option.default_value || was_given(scope, option)) continue;
+    if (auto stored = option.store(*option.default_value); !stored) {
+      return invalid_value(*option.default_value, option, stored.error());
+    }
   }
   return std::nullopt;
 }
 
 }  // namespace
 
-const std::any* ScanMatch::find(std::string_view id) const {
-  for (const MatchedValue& entry : values) {
-    if (entry.id == id) return &entry.value;
-  }
-  return nullptr;
-}
-
 ScanOutcome scan_command_line(const CommandDefinition& top,
                               std::span<const std::string> arguments) {
-  Level level{.command = top,
-              .path = {},
-              .usage_name = program_name(arguments.empty() ? "" : arguments.front(), top.name),
-              .given_ids = {}};
+  CommandScope scope{
+      .command = &top,
+      .path = {},
+      .usage_name = program_name(arguments.empty() ? "" : arguments.front(), top.name),
+      .given = {}};
   Cursor cursor{.words = arguments.empty() ? arguments : arguments.subspan(1), .next = 0};
   ScanMatch match;
   while (true) {
-    LevelResult result = scan_level(level, cursor, match);
+    ScopeResult result = scan_scope(scope, cursor);
     if (auto* outcome = std::get_if<ScanOutcome>(&result)) return std::move(*outcome);
-    if (auto error = apply_defaults(level, match)) return *error;
-    auto* descend = std::get_if<Descend>(&result);
+    if (auto error = store_defaults(scope)) return *error;
+    const auto* descend = std::get_if<Descend>(&result);
     if (descend == nullptr) break;
-    match.subcommand_path.push_back(descend->command.name);
-    Level next{.command = std::move(descend->command),
-               .path = match.subcommand_path,
-               .usage_name = level.usage_name + " " + match.subcommand_path.back(),
-               .given_ids = {}};
-    level = std::move(next);
+    match.subcommand_path.push_back(descend->command->name);
+    CommandScope next{.command = descend->command,
+                      .path = match.subcommand_path,
+                      .usage_name = scope.usage_name + " " + match.subcommand_path.back(),
+                      .given = {}};
+    scope = std::move(next);
   }
   return match;
 }

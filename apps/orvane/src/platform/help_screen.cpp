@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/entry_forms.hpp"
 #include "platform/screen_style.hpp"
 #include "platform/usage_line.hpp"
 
@@ -40,7 +41,7 @@ void append_section(StyledText& screen, std::string_view heading,
 
 std::vector<HelpEntry> command_entries(const CommandDefinition& command) {
   std::vector<HelpEntry> entries;
-  for (const CommandDefinition& sub : visible_subcommands(command)) {
+  for (const CommandDefinition& sub : command.subcommands) {
     StyledText names;
     names.append(sub.name, literal_style);
     entries.push_back(HelpEntry{.names = names, .text = sub.about});
@@ -52,7 +53,7 @@ std::vector<HelpEntry> argument_entries(const CommandDefinition& command) {
   std::vector<HelpEntry> entries;
   for (const PositionalDefinition& positional : command.positionals) {
     StyledText names;
-    names.append("[" + positional.value_name + "]" + (positional.repeats ? "..." : ""));
+    names.append(positional_form(positional));
     entries.push_back(HelpEntry{.names = names, .text = positional.help});
   }
   return entries;
@@ -67,22 +68,22 @@ std::string option_text(const OptionDefinition& option) {
   return text;
 }
 
+// "-s, --long <VALUE>"; an option without a short name is indented to line up its long name.
 StyledText option_names(const OptionDefinition& option) {
   StyledText names;
-  if (option.short_name != '\0') {
-    names.append(std::string{'-', option.short_name}, literal_style);
-    if (!option.long_name.empty()) names.append(", ");
-  } else {
+  if (option.short_name == '\0') {
     names.append("    ");
+  } else if (!option.long_name.empty()) {
+    names.append(std::string{'-', option.short_name}, literal_style);
+    names.append(", ");
   }
-  if (!option.long_name.empty()) names.append("--" + option.long_name, literal_style);
-  if (!is_flag(option)) names.append(" <" + option.value_name + ">");
+  names.append(display_form(option));
   return names;
 }
 
 std::vector<HelpEntry> option_entries(const CommandDefinition& command) {
   std::vector<HelpEntry> entries;
-  for (const OptionDefinition& option : visible_options(command)) {
+  for (const OptionDefinition& option : command.options) {
     entries.push_back(HelpEntry{.names = option_names(option), .text = option_text(option)});
   }
   return entries;

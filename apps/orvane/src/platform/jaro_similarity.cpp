@@ -1,47 +1,20 @@
 #include "platform/jaro_similarity.hpp"
 
 #include <algorithm>
-#include <cstdint>
 #include <utility>
+
+#include "platform/utf8.hpp"
 
 namespace orvane::platform {
 namespace {
 
 constexpr double suggestion_threshold = 0.7;
 
-// Splits UTF-8 text into code points; a byte that does not start a valid sequence stands alone.
-std::vector<std::uint32_t> code_points(std::string_view text) {
-  std::vector<std::uint32_t> points;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t length = 1;
-    std::uint32_t point = lead;
-    if (lead >= 0xC0 && lead < 0xF8) {
-      length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-      point = lead & (0x7Fu >> length);
-      bool valid = i + length <= text.size();
-      for (std::size_t k = 1; valid && k < length; ++k) {
-        const auto next = static_cast<unsigned char>(text[i + k]);
-        valid = (next & 0xC0) == 0x80;
-        point = (point << 6) | (next & 0x3Fu);
-      }
-      if (!valid) {
-        length = 1;
-        point = lead;
-      }
-    }
-    points.push_back(point);
-    i += length;
-  }
-  return points;
-}
-
 }  // namespace
 
 double jaro_similarity(std::string_view a, std::string_view b) {
-  const std::vector<std::uint32_t> left = code_points(a);
-  const std::vector<std::uint32_t> right = code_points(b);
+  const std::vector<char32_t> left = code_points(a);
+  const std::vector<char32_t> right = code_points(b);
   if (left.empty() && right.empty()) return 1.0;
   if (left.empty() || right.empty()) return 0.0;
 

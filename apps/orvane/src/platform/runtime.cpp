@@ -1,7 +1,9 @@
 #include "platform/runtime.hpp"
 
 #include <algorithm>
-#include <charconv>
+#include <utility>
+
+#include "platform/decimal_integer.hpp"
 
 namespace orvane::platform {
 
@@ -49,11 +51,9 @@ std::size_t default_worker_count() {
 }
 
 std::optional<std::size_t> parse_worker_count(std::string_view text) {
-  std::size_t count = 0;
-  const char* last = text.data() + text.size();
-  const auto [end, error] = std::from_chars(text.data(), last, count);
-  if (text.empty() || error != std::errc{} || end != last || count == 0) return std::nullopt;
-  return count;
+  const auto count = parse_unsigned_decimal(text);
+  if (!count || *count == 0 || !std::in_range<std::size_t>(*count)) return std::nullopt;
+  return static_cast<std::size_t>(*count);
 }
 
 }  // namespace orvane::platform

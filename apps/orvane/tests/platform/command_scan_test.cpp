@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <any>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,51 +13,62 @@
 namespace orvane::platform {
 namespace {
 
-std::expected<std::any, std::string> convert_count(std::string_view text) {
-  const auto value = parse_decimal_in_range(text, 0, 99);
-  if (!value) return std::unexpected(value.error());
-  return std::any(*value);
+std::expected<std::int64_t, std::string> convert_count(std::string_view text) {
+  return parse_decimal_in_range(text, 0, 99);
 }
 
-// A small tool with one subcommand that takes a value: `tool run [-n <COUNT>]`, `tool stop`.
-CommandDefinition tool_definition() {
-  return CommandDefinition{
+// A small tool with one subcommand that takes a value: `tool run [-n <COUNT>]`, `tool stop`. A
+// scan stores the count in `count`.
+CommandDefinition tool_definition(std::int64_t& count) {
+  const auto command = [](std::string name, std::string about,
+                          std::vector<OptionDefinition> options) {
+    return CommandDefinition{.name = std::move(name),
+                             .about = std::move(about),
+                             .version = {},
+                             .options = std::move(options),
+                             .positionals = {},
+                             .subcommands = {},
+                             .is_help_subcommand = false};
+  };
+  const OptionDefinition count_option{.short_name = 'n',
+                                      .long_name = "count",
+                                      .value_name = "COUNT",
+                                      .help = {},
+                                      .default_value = "7",
+                                      .store = store_into(count, convert_count),
+                                      .role = OptionRole::Value};
+  return with_automatic_entries(CommandDefinition{
       .name = "tool",
       .about = "A tool",
       .version = "2.0.0",
       .options = {},
       .positionals = {},
-      .subcommands =
-          {
-              CommandDefinition{.name = "run",
-                                .about = "Run it",
-                                .version = {},
-                                .options = {OptionDefinition{.id = "count",
-                                                             .short_name = 'n',
-                                                             .long_name = "count",
-                                                             .value_name = "COUNT",
-                                                             .help = {},
-                                                             .default_value = "7",
-                                                             .convert = convert_count}},
-                                .positionals = {},
-                                .subcommands = {}},
-              CommandDefinition{.name = "stop",
-                                .about = "Stop it",
-                                .version = {},
-                                .options = {},
-                                .positionals = {},
-                                .subcommands = {}},
-          },
-  };
+      .subcommands = {command("run", "Run it", {count_option}), command("stop", "Stop it", {})},
+      .is_help_subcommand = false});
 }
 
-ScanOutcome scan(std::vector<std::string> words) {
+// What a scan of `tool` followed by `words` ends in, and the count it stored (-1: none).
+struct Scanned {
+  ScanOutcome outcome;
+  std::int64_t count = -1;
+};
+
+Scanned scan(std::vector<std::string> words) {
   words.insert(words.begin(), "/opt/tool");
-  return scan_command_line(tool_definition(), words);
+  Scanned scanned;
+  scanned.outcome = scan_command_line(tool_definition(scanned.count), words);
+  return scanned;
+}
+
+std::optional<Screen> screen_of(std::vector<std::string> words) {
+  std::int64_t count = -1;
+  const CommandDefinition definition = tool_definition(count);
+  words.insert(words.begin(), "/opt/tool");
+  return screen_for(definition, scan_command_line(definition, words));
 }
 
 std::string plain_screen(const std::vector<std::string>& words) {
-  const auto screen = screen_for(tool_definition(), scan(words));
+  const auto screen = screen_of(words);
   return screen ? screen->text.render(false) : "<match>";
 }
 
@@ -77,21 +89,20 @@ TEST(CommandScan, AcceptsEveryValueSpelling) {
   };
   for (const ValueCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.words));
-    const ScanOutcome outcome = scan(c.words);
-    const auto* match = std::get_if<ScanMatch>(&outcome);
+    const Scanned scanned = scan(c.words);
+    const auto* match = std::get_if<ScanMatch>(&scanned.outcome);
     ASSERT_NE(match, nullptr);
     EXPECT_EQ(match->subcommand_path, std::vector<std::string>{"run"});
-    ASSERT_NE(match->find("count"), nullptr);
-    EXPECT_EQ(std::any_cast<std::int64_t>(*match->find("count")), c.count);
+    EXPECT_EQ(scanned.count, c.count);
   }
 }
 
-TEST(CommandScan, NoWordsIsAMatchWithoutSubcommand) {
-  const ScanOutcome outcome = scan({});
-  const auto* match = std::get_if<ScanMatch>(&outcome);
+TEST(CommandScan, NoWordsIsAMatchWithoutSubcommandThatStoresNoDefault) {
+  const Scanned scanned = scan({});
+  const auto* match = std::get_if<ScanMatch>(&scanned.outcome);
   ASSERT_NE(match, nullptr);
   EXPECT_TRUE(match->subcommand_path.empty());
-  EXPECT_EQ(match->find("count"), nullptr);
+  EXPECT_EQ(scanned.count, -1);  // `run` was not chosen, so its default was not stored
 }
 
 TEST(CommandScan, FirstHelpOrVersionRequestEndsTheScan) {
@@ -113,7 +124,7 @@ TEST(CommandScan, FirstHelpOrVersionRequestEndsTheScan) {
   };
   for (const RequestCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.words));
-    const ScanOutcome outcome = scan(c.words);
+    const ScanOutcome outcome = scan(c.words).outcome;
     if (c.is_version) {
       EXPECT_TRUE(std::holds_alternative<VersionRequest>(outcome));
       continue;
@@ -142,6 +153,14 @@ TEST(CommandScan, ReportsEachKindOfUsageError) {
        "For more information, try '--help'.\n"},
       {{"run", "-x"},
        "error: unexpected argument '-x' found\n\nUsage: tool run [OPTIONS]\n\n"
+       "For more information, try '--help'.\n"},
+      // An unknown short name is quoted as one character: whole when it is well-formed UTF-8,
+      // byte by byte when it is not.
+      {{"run", "-\xc3\xa9x"},
+       "error: unexpected argument '-\xc3\xa9' found\n\nUsage: tool run [OPTIONS]\n\n"
+       "For more information, try '--help'.\n"},
+      {{"run", "-\xc3x"},
+       "error: unexpected argument '-\xc3' found\n\nUsage: tool run [OPTIONS]\n\n"
        "For more information, try '--help'.\n"},
       // A hyphenated word after an option is an option, not its value.
       {{"run", "--count", "-1"},
@@ -189,7 +208,7 @@ TEST(CommandScan, ReportsEachKindOfUsageError) {
   };
   for (const ErrorCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.words));
-    const auto screen = screen_for(tool_definition(), scan(c.words));
+    const auto screen = screen_of(c.words);
     ASSERT_TRUE(screen.has_value());
     EXPECT_EQ(screen->stream, StandardStream::Error);
     EXPECT_EQ(screen->exit_status, 2);
@@ -201,7 +220,7 @@ TEST(CommandScan, HelpAndVersionScreensGoToStandardOutputWithStatusZero) {
   for (const std::vector<std::string>& words :
        {std::vector<std::string>{"--help"}, std::vector<std::string>{"-V"}}) {
     SCOPED_TRACE(words.front());
-    const auto screen = screen_for(tool_definition(), scan(words));
+    const auto screen = screen_of(words);
     ASSERT_TRUE(screen.has_value());
     EXPECT_EQ(screen->stream, StandardStream::Output);
     EXPECT_EQ(screen->exit_status, 0);
@@ -212,7 +231,7 @@ TEST(CommandScan, HelpAndVersionScreensGoToStandardOutputWithStatusZero) {
 }
 
 TEST(CommandScan, ErrorScreenCarriesItsStylesWhenColourIsOn) {
-  const auto screen = screen_for(tool_definition(), scan({"rum"}));
+  const auto screen = screen_of({"rum"});
   ASSERT_TRUE(screen.has_value());
   EXPECT_EQ(screen->text.render(true),
             "\x1b[1;31merror:\x1b[0m unrecognized subcommand '\x1b[33mrum\x1b[0m'\n\n"

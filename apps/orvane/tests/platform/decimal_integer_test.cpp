@@ -53,6 +53,20 @@ TEST(DecimalInteger, AnyInvalidCharacterWinsOverOverflow) {
   EXPECT_EQ(parse_signed_decimal("99999999999999999999x").error(), "invalid digit found in string");
 }
 
+TEST(DecimalInteger, UnsignedTakesDigitsOnly) {
+  EXPECT_EQ(parse_unsigned_decimal("0").value(), 0U);
+  EXPECT_EQ(parse_unsigned_decimal("007").value(), 7U);
+  EXPECT_EQ(parse_unsigned_decimal("18446744073709551615").value(),
+            std::numeric_limits<std::uint64_t>::max());
+  EXPECT_EQ(parse_unsigned_decimal("18446744073709551616").error(),
+            "number too large to fit in target type");
+  EXPECT_EQ(parse_unsigned_decimal("").error(), "cannot parse integer from empty string");
+  for (const char* text : {"+1", "-1", " 1", "1 ", "0x1", "1e3"}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(parse_unsigned_decimal(text).error(), "invalid digit found in string");
+  }
+}
+
 TEST(DecimalInteger, RangeCheckNamesTheParsedValueAndTheRange) {
   constexpr std::int64_t max = 4294967295;
   EXPECT_EQ(parse_decimal_in_range("4294967295", 0, max).value(), max);

@@ -34,13 +34,5 @@ TEST(ProgramName, IsTheLastPathComponentOrTheFallback) {
   }
 }
 
-TEST(ProgramName, AcceptsWellFormedUtf8Only) {
-  EXPECT_TRUE(is_valid_utf8("orvane \u2014 \u2714"));
-  EXPECT_FALSE(is_valid_utf8("\xc0\x80"));          // overlong
-  EXPECT_FALSE(is_valid_utf8("\xed\xa0\x80"));      // surrogate
-  EXPECT_FALSE(is_valid_utf8("\xe2\x80"));          // truncated
-  EXPECT_FALSE(is_valid_utf8("\xf4\x90\x80\x80"));  // beyond U+10FFFF
-}
-
 }  // namespace
 }  // namespace orvane::platform

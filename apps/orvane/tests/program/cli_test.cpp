@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <any>
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -61,7 +61,7 @@ TEST(Cli, OrdersConversionGivesTheExactReason) {
     const auto converted = convert_orders(c.text);
     if (std::string_view(c.reason).empty()) {
       ASSERT_TRUE(converted.has_value());
-      EXPECT_EQ(std::any_cast<std::uint32_t>(*converted), 100000u);
+      EXPECT_EQ(*converted, 100000u);
     } else {
       ASSERT_FALSE(converted.has_value());
       EXPECT_EQ(converted.error(), c.reason);
@@ -70,7 +70,8 @@ TEST(Cli, OrdersConversionGivesTheExactReason) {
 }
 
 std::string coloured_screen(const std::vector<std::string>& words) {
-  const platform::CommandDefinition definition = command_definition();
+  std::uint32_t orders = 0;
+  const platform::CommandDefinition definition = command_definition(orders);
   const auto screen =
       platform::screen_for(definition, platform::scan_command_line(definition, words));
   return screen ? screen->text.render(true) : "<match>";

@@ -1,9 +1,7 @@
 #pragma once
 
-#include <any>
 #include <span>
 #include <string>
-#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -12,20 +10,10 @@
 
 namespace orvane::platform {
 
-/// The converted value of one option, typed or taken from its default.
-struct MatchedValue {
-  std::string id{};
-  std::any value{};
-};
-
-/// An accepted command line: the subcommands chosen, outermost first, and the option values of
-/// every command on that path.
+/// An accepted command line: the subcommands chosen, outermost first. Every option of a command
+/// on that path has stored its value, typed or default, in its destination.
 struct ScanMatch {
   std::vector<std::string> subcommand_path{};
-  std::vector<MatchedValue> values{};
-
-  /// The value of the option with this id, or nullptr when no command on the path has it.
-  [[nodiscard]] const std::any* find(std::string_view id) const;
 };
 
 /// The user asked for the help screen of the command at `subcommand_path`.
@@ -39,10 +27,12 @@ struct VersionRequest {};
 
 using ScanOutcome = std::variant<ScanMatch, HelpRequest, VersionRequest, UsageError>;
 
-/// Scans an argument list (argv[0] first) against a command definition. Subcommand options
-/// follow the subcommand's name; a value may be attached ("--name=v", "-nv", "-n=v") or be the
-/// next word, unless that word starts with "-" and has two or more characters. The first help
-/// or version flag met ends the scan; so does the first error.
+/// Scans an argument list (argv[0] first) against a definition completed by
+/// with_automatic_entries. Subcommand options follow the subcommand's name; a value may be
+/// attached ("--name=v", "-nv", "-n=v") or be the next word, unless that word starts with "-" and
+/// has two or more characters. The first help or version flag met ends the scan; so does the
+/// first error. Values are stored as they are met, so after an outcome other than a match the
+/// destinations may hold some of them.
 [[nodiscard]] ScanOutcome scan_command_line(const CommandDefinition& top,
                                             std::span<const std::string> arguments);
 

@@ -10,7 +10,4 @@ namespace orvane::platform {
 /// ending in "..") or when it is not valid UTF-8.
 [[nodiscard]] std::string program_name(std::string_view invocation, std::string_view fallback);
 
-/// True when `text` is well-formed UTF-8.
-[[nodiscard]] bool is_valid_utf8(std::string_view text);
-
 }  // namespace orvane::platform

@@ -16,9 +16,6 @@ namespace orvane::platform {
 /// A usage line that lists the given options by their display form, as shown for an error that
 /// involves options the user already gave.
 [[nodiscard]] StyledText usage_line_with(std::string_view usage_name,
-                                         std::span<const OptionDefinition> options);
-
-/// An option's display form with its names in bold and its placeholder plain.
-[[nodiscard]] StyledText styled_display_form(const OptionDefinition& option);
+                                         std::span<const OptionDefinition* const> options);
 
 }  // namespace orvane::platform
