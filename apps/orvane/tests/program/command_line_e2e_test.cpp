@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "process_runner.hpp"
+#include "child_process.hpp"
 
 namespace orvane {
 namespace {

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "process_runner.hpp"
+#include "child_process.hpp"
 
 namespace orvane {
 namespace {

@@ -1,4 +1,4 @@
-#include "process_runner.hpp"
+#include "child_process.hpp"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -18,7 +18,7 @@ constexpr const char* kOverflowReport =
 TEST(FatalErrorDeathTest, ReportNamesThreadLocationAndMessage) {
   EXPECT_DEATH(
       fatal_error("something broke"),
-      "thread .main. failed at apps/orvane/tests/fatal_test.cpp:[0-9]+:[0-9]+:\nsomething broke\n");
+      "thread .main. failed at apps/orvane/tests/engine/fatal_test.cpp:[0-9]+:[0-9]+:\nsomething broke\n");
 }
 
 TEST(FatalErrorDeathTest, OrderIdCounterDoesNotWrap) {
