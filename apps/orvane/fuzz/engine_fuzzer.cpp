@@ -16,12 +16,12 @@
 #include <string>
 
 #include "differential_book.hpp"
-#include "odd_prices.hpp"
+#include "edge_case_prices.hpp"
 
 namespace {
 
 using orvane::Side;
-using orvane::testing::DifferentialBook;
+using orvane::test_support::DifferentialBook;
 
 class Input {
  public:
@@ -58,8 +58,9 @@ double decode_price(Input& in, unsigned kind, double mid) {
     case 5:
       return in.take<double>();
     case 6:
-      return orvane::testing::kOddPrices[in.take<std::uint8_t>() %
-                                         std::size(orvane::testing::kOddPrices)];
+      return orvane::test_support::kEdgeCasePrices[in.take<std::uint8_t>() %
+                                                   std::size(
+                                                       orvane::test_support::kEdgeCasePrices)];
     default:  // anywhere on a wide tick grid
       return static_cast<double>(in.take<std::uint32_t>()) * 0.01;
   }

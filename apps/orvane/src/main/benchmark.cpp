@@ -34,15 +34,15 @@ BenchmarkFigures benchmark_figures(std::uint32_t orders, std::uint64_t total_tra
   BenchmarkFigures figures{
       .orders = orders,
       .total_trades = total_trades,
-      .elapsed_seconds = elapsed_ns / kNanosPerSecond,
-      .elapsed_nanos = static_cast<std::uint32_t>(elapsed_ns % kNanosPerSecond),
+      .elapsed_whole_s = elapsed_ns / kNanosPerSecond,
+      .elapsed_fraction_ns = static_cast<std::uint32_t>(elapsed_ns % kNanosPerSecond),
       .available_margin = available_margin};
   // seconds * 1e9 + nanos gives back elapsed_ns exactly: it came from a 64-bit nanosecond count.
   const auto total_ns = static_cast<double>(elapsed_ns);
   figures.avg_latency_ns = total_ns / static_cast<double>(orders);
   figures.avg_latency_us = figures.avg_latency_ns / 1000.0;
-  const double elapsed_s = static_cast<double>(figures.elapsed_seconds) +
-                           static_cast<double>(figures.elapsed_nanos) / 1e9;
+  const double elapsed_s = static_cast<double>(figures.elapsed_whole_s) +
+                           static_cast<double>(figures.elapsed_fraction_ns) / 1e9;
   figures.throughput = static_cast<double>(orders) / elapsed_s;
   return figures;
 }
@@ -62,7 +62,7 @@ std::vector<std::string> benchmark_report_rows(const BenchmarkFigures& figures) 
       "Total Orders Processed : " + std::to_string(figures.orders),
       "Total Trades Executed  : " + std::to_string(figures.total_trades),
       "Total Wall-Clock Time  : " +
-          compact_duration(figures.elapsed_seconds, figures.elapsed_nanos),
+          compact_duration(figures.elapsed_whole_s, figures.elapsed_fraction_ns),
       std::move(latency),
       std::move(throughput),
       std::move(margin),
@@ -85,8 +85,8 @@ void run_benchmark(std::uint32_t orders) {
       benchmark_figures(orders, total_trades, elapsed, account.available_margin);
   // The blank line before the header is written with it, outside the styling.
   std::string header = "\n";
-  header += own_styled(">>> BENCHMARK RESULTS <<<",
-                       platform::TextStyle{.bold = true, .colour = platform::Colour::Green});
+  header += report_styled(">>> BENCHMARK RESULTS <<<",
+                          platform::TextStyle{.bold = true, .colour = platform::Colour::Green});
   print_line(header);
   for (const std::string& row : benchmark_report_rows(figures))
     print_line(row);

@@ -10,8 +10,8 @@ namespace orvane {
 struct BenchmarkFigures {
   std::uint32_t orders = 0;
   std::uint64_t total_trades = 0;
-  std::uint64_t elapsed_seconds = 0;
-  std::uint32_t elapsed_nanos = 0;  ///< 0 to 999999999
+  std::uint64_t elapsed_whole_s = 0;      ///< the elapsed time's whole seconds
+  std::uint32_t elapsed_fraction_ns = 0;  ///< and the nanoseconds past them, 0 to 999999999
   double avg_latency_ns = 0.0;
   double avg_latency_us = 0.0;
   double throughput = 0.0;  ///< orders per second

@@ -22,11 +22,13 @@ std::string with_fraction(std::uint64_t whole, std::uint64_t fraction, int digit
 
 }  // namespace
 
-std::string compact_duration(std::uint64_t seconds, std::uint32_t nanos) {
-  if (seconds > 0) return with_fraction(seconds, nanos, 9, "s");
-  if (nanos >= 1'000'000) return with_fraction(nanos / 1'000'000, nanos % 1'000'000, 6, "ms");
-  if (nanos >= 1'000) return with_fraction(nanos / 1'000, nanos % 1'000, 3, "\u00b5s");
-  return std::to_string(nanos) + "ns";
+std::string compact_duration(std::uint64_t whole_s, std::uint32_t fraction_ns) {
+  if (whole_s > 0) return with_fraction(whole_s, fraction_ns, 9, "s");
+  if (fraction_ns >= 1'000'000)
+    return with_fraction(fraction_ns / 1'000'000, fraction_ns % 1'000'000, 6, "ms");
+  if (fraction_ns >= 1'000)
+    return with_fraction(fraction_ns / 1'000, fraction_ns % 1'000, 3, "\u00b5s");
+  return std::to_string(fraction_ns) + "ns";
 }
 
 }  // namespace orvane

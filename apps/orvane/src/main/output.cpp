@@ -9,8 +9,8 @@
 namespace orvane {
 namespace {
 
-bool own_lines_use_colour() {
-  static const bool colour = platform::own_lines_colour(
+bool report_uses_colour() {
+  static const bool colour = platform::report_colour(
       platform::read_colour_environment(), platform::is_terminal(platform::StandardStream::Output));
   return colour;
 }
@@ -30,12 +30,12 @@ void print_line(std::string_view text) {
   print_text(line);
 }
 
-std::string own_styled(std::string_view text, platform::TextStyle style) {
-  return own_lines_use_colour() ? platform::apply_style(text, style) : std::string(text);
+std::string report_styled(std::string_view text, platform::TextStyle style) {
+  return report_uses_colour() ? platform::apply_style(text, style) : std::string(text);
 }
 
 void print_styled_line(std::string_view text, platform::TextStyle style) {
-  std::string line = own_styled(text, style);
+  std::string line = report_styled(text, style);
   line += '\n';
   print_text(line);
 }

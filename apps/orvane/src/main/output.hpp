@@ -13,13 +13,13 @@ void print_text(std::string_view text);
 /// Writes `text` and a line feed to standard output in one write. A failed write is fatal.
 void print_line(std::string_view text);
 
-/// Like print_line, but wraps `text` in the style's escape sequences when the program's own lines
-/// carry colour (decided once per process, at the first styled line). A line feed at the start
+/// Like print_line, but wraps `text` in the style's escape sequences when the report carries
+/// colour (decided once per process, at the first styled line). A line feed at the start
 /// of `text` stays inside the styling.
 void print_styled_line(std::string_view text, platform::TextStyle style);
 
-/// `text` in the style's escape sequences when the program's own lines carry colour, else as is.
-[[nodiscard]] std::string own_styled(std::string_view text, platform::TextStyle style);
+/// `text` in the style's escape sequences when the report carries colour, else as is.
+[[nodiscard]] std::string report_styled(std::string_view text, platform::TextStyle style);
 
 /// Writes "Error: ", the message and a line feed to standard error. A failed write is ignored:
 /// the process is about to end with a failure status anyway.

@@ -27,7 +27,7 @@ ColourEnvironment read_colour_environment() {
   };
 }
 
-bool own_lines_colour(const ColourEnvironment& env, bool is_terminal) {
+bool report_colour(const ColourEnvironment& env, bool is_terminal) {
   if (env.clicolor_force.has_value() && *env.clicolor_force != "0") return true;
   if (env.no_color.has_value()) return false;
   const bool clicolor_allows = !env.clicolor.has_value() || *env.clicolor != "0";

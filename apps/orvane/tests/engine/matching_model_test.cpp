@@ -13,16 +13,16 @@
 #include <string>
 
 #include "differential_book.hpp"
-#include "odd_prices.hpp"
+#include "edge_case_prices.hpp"
 #include "orvane/price.hpp"
 #include "reference_book.hpp"
 
 namespace orvane {
 namespace {
 
-using testing::DifferentialBook;
-using testing::reference_price;
-using testing::reference_ticks;
+using test_support::DifferentialBook;
+using test_support::reference_price;
+using test_support::reference_ticks;
 
 constexpr std::uint32_t kMaxQuantity = std::numeric_limits<std::uint32_t>::max();
 constexpr Ticks kMaxTicks = std::numeric_limits<Ticks>::max();
@@ -109,7 +109,7 @@ class OrderFlow {
   std::uint64_t roll(std::uint64_t n) { return rng_() % n; }
 
   double special_price(std::uint64_t kind) {
-    return testing::kOddPrices[kind % std::size(testing::kOddPrices)];
+    return test_support::kEdgeCasePrices[kind % std::size(test_support::kEdgeCasePrices)];
   }
 
   std::mt19937_64 rng_;
@@ -127,7 +127,7 @@ TEST_P(MatchingModel, EngineAgreesWithTheReferenceAfterEverySubmission) {
   OrderFlow flow(GetParam());
   DifferentialBook both("SEED");
   for (int step = 0; step < kSubmissionsPerFlow; ++step) {
-    const testing::ReferenceBook& model = both.model();
+    const test_support::ReferenceBook& model = both.model();
     Side side = flow.side();
     double price = flow.price(side);
     std::uint32_t quantity = flow.quantity();

@@ -11,9 +11,9 @@
 namespace orvane {
 namespace {
 
-using testing::book_snapshot;
-using testing::book_violation;
-using testing::RestingEntry;
+using test_support::book_snapshot;
+using test_support::book_violation;
+using test_support::RestingEntry;
 
 // A trade without the parts that vary from run to run (latency) or never vary (symbol).
 struct Fill {

@@ -54,7 +54,8 @@ TEST(PriceToTicks, AgreesWithTheReferenceNearHalvesAndPowersOfTwo) {
       for (int step = 0; step < 200; ++step)
         price = std::nextafter(price, 0.0);
       for (int step = 0; step < 400; ++step, price = std::nextafter(price, 1.0e300)) {
-        ASSERT_EQ(price_to_ticks(price), testing::reference_ticks(price)) << std::hexfloat << price;
+        ASSERT_EQ(price_to_ticks(price), test_support::reference_ticks(price))
+            << std::hexfloat << price;
       }
     }
   }

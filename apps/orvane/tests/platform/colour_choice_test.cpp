@@ -13,8 +13,8 @@ struct ColourCase {
   const char* name;
   ColourEnvironment env;
   bool is_terminal;
-  bool own_lines;  // the program's own styled lines
-  bool screens;    // command-line help and error screens
+  bool report;   // the program's report lines (its own styled lines)
+  bool screens;  // command-line help and error screens
 };
 
 std::vector<ColourCase> colour_cases() {
@@ -54,7 +54,7 @@ std::vector<ColourCase> colour_cases() {
 TEST(ColourChoice, EachRuleSetFollowsItsOwnOrderOfPrecedence) {
   for (const ColourCase& c : colour_cases()) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(own_lines_colour(c.env, c.is_terminal), c.own_lines);
+    EXPECT_EQ(report_colour(c.env, c.is_terminal), c.report);
     EXPECT_EQ(screen_colour(c.env, c.is_terminal), c.screens);
   }
 }

@@ -26,8 +26,8 @@ TEST(BenchmarkReport, RowsLineUpTheirColonsAndFormatTheFigures) {
 
 TEST(BenchmarkReport, ElapsedSplitsIntoSecondsAndNanos) {
   const BenchmarkFigures figures = benchmark_figures(3, 3, 2'500'000'001, 1000000.0);
-  EXPECT_EQ(figures.elapsed_seconds, 2U);
-  EXPECT_EQ(figures.elapsed_nanos, 500'000'001U);
+  EXPECT_EQ(figures.elapsed_whole_s, 2U);
+  EXPECT_EQ(figures.elapsed_fraction_ns, 500'000'001U);
   EXPECT_EQ(benchmark_report_rows(figures)[2], "Total Wall-Clock Time  : 2.500000001s");
 }
 

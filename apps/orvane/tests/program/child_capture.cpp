@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-namespace orvane::testing {
+namespace orvane::test_support {
 
 std::string capture_output_in_child(
     const std::vector<std::pair<std::string, std::string>>& variables,
@@ -41,4 +41,4 @@ std::string capture_output_in_child(
   return output;
 }
 
-}  // namespace orvane::testing
+}  // namespace orvane::test_support

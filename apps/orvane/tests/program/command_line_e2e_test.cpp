@@ -13,15 +13,15 @@
 namespace orvane {
 namespace {
 
-using testing::ChildEnvironment;
-using testing::ProcessResult;
+using test_support::ChildEnvironment;
+using test_support::ProcessResult;
 
 ProcessResult run(const std::vector<std::string>& arguments,
-                  ChildEnvironment environment = testing::plain_environment()) {
-  return testing::run_process({.program = ORVANE_BINARY,
-                               .arguments = arguments,
-                               .argv0 = "orvane",
-                               .environment = std::move(environment)});
+                  ChildEnvironment environment = test_support::plain_environment()) {
+  return test_support::run_process({.program = ORVANE_BINARY,
+                                    .arguments = arguments,
+                                    .argv0 = "orvane",
+                                    .environment = std::move(environment)});
 }
 
 constexpr const char* top_help =
@@ -62,7 +62,7 @@ struct ScreenCase {
 };
 
 TEST(CommandLineEndToEnd, HelpScreensNameTheProgramFileAndExitZero) {
-  const testing::NamedLink link(ORVANE_BINARY, "orvane.exe");
+  const test_support::NamedLink link(ORVANE_BINARY, "orvane.exe");
   const std::vector<ScreenCase> cases{
       {{"--help"}, top_help},
       {{"-h"}, top_help},
@@ -87,7 +87,7 @@ TEST(CommandLineEndToEnd, HelpScreensNameTheProgramFileAndExitZero) {
   };
   for (const ScreenCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.arguments));
-    const ProcessResult result = testing::run_process(
+    const ProcessResult result = test_support::run_process(
         {.program = link.path.string(),
          .arguments = c.arguments,
          .environment = ChildEnvironment{.no_color = std::nullopt, .ci = "true"}});
@@ -180,7 +180,7 @@ TEST(CommandLineEndToEnd, ScreensFollowTheirOwnColourRule) {
       "  \x1b[32mtip:\x1b[0m a similar subcommand exists: '\x1b[32mbenchmark\x1b[0m'\n\n"
       "\x1b[1;4mUsage:\x1b[0m \x1b[1morvane\x1b[0m [COMMAND]\n\n"
       "For more information, try '\x1b[1m--help\x1b[0m'.\n";
-  EXPECT_EQ(run({"bench"}, testing::forced_colour_environment()).err, coloured_error);
+  EXPECT_EQ(run({"bench"}, test_support::forced_colour_environment()).err, coloured_error);
   // CLICOLOR_FORCE=0 still forces the screens, though it does not force the program's lines.
   EXPECT_EQ(run({"bench"}, ChildEnvironment{.clicolor_force = "0"}).err, coloured_error);
   // NO_COLOR wins over CLICOLOR_FORCE for the screens.
@@ -208,14 +208,14 @@ TEST(CommandLineEndToEnd, EveryModeStartsWithTheBannerAndSucceeds) {
     EXPECT_TRUE(plain.out.starts_with(plain_banner)) << plain.out;
     EXPECT_EQ(plain.exit_status, 0);
     EXPECT_EQ(plain.err, "");
-    const ProcessResult coloured = run(arguments, testing::forced_colour_environment());
+    const ProcessResult coloured = run(arguments, test_support::forced_colour_environment());
     EXPECT_TRUE(coloured.out.starts_with(coloured_banner)) << coloured.out;
     EXPECT_EQ(coloured.exit_status, 0);
   }
 }
 
 TEST(CommandLineEndToEnd, RunsWithStandardInputClosedAndAChosenWorkerCount) {
-  ProcessResult result = testing::run_process(
+  ProcessResult result = test_support::run_process(
       {.program = ORVANE_BINARY,
        .arguments = {"benchmark", "-o", "0"},
        .environment = ChildEnvironment{.no_color = "1", .extra = {{"ORVANE_WORKER_THREADS", "3"}}},
@@ -231,8 +231,9 @@ TEST(CommandLineEndToEnd, RunsThroughTheDynamicLoader) {
   const auto through_loader = [loader](const std::vector<std::string>& words) {
     std::vector<std::string> arguments{ORVANE_BINARY};
     arguments.insert(arguments.end(), words.begin(), words.end());
-    return testing::run_process(
-        {.program = loader, .arguments = arguments, .environment = testing::plain_environment()});
+    return test_support::run_process({.program = loader,
+                                      .arguments = arguments,
+                                      .environment = test_support::plain_environment()});
   };
   const ProcessResult version = through_loader({"--version"});
   EXPECT_EQ(version.out, "orvane 1.0.0\n");
@@ -245,16 +246,17 @@ TEST(CommandLineEndToEnd, RunsThroughTheDynamicLoader) {
 }
 
 TEST(CommandLineEndToEnd, FatalErrorsAbortWithAReport) {
-  const ProcessResult full = testing::run_process({.program = ORVANE_BINARY,
-                                                   .arguments = {"benchmark", "-o", "0"},
-                                                   .environment = testing::plain_environment(),
-                                                   .stdout_path = "/dev/full"});
+  const ProcessResult full =
+      test_support::run_process({.program = ORVANE_BINARY,
+                                 .arguments = {"benchmark", "-o", "0"},
+                                 .environment = test_support::plain_environment(),
+                                 .stdout_path = "/dev/full"});
   EXPECT_EQ(full.signal, SIGABRT);
   EXPECT_NE(full.err.find("failed printing to stdout"), std::string::npos) << full.err;
 
   for (const char* bad_count : {"0", "-1", "many", ""}) {
     SCOPED_TRACE(bad_count);
-    const ProcessResult result = testing::run_process(
+    const ProcessResult result = test_support::run_process(
         {.program = ORVANE_BINARY,
          .arguments = {"paper-session"},
          .environment =

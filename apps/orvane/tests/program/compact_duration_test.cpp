@@ -7,8 +7,8 @@ namespace {
 
 TEST(CompactDuration, PicksTheUnitAndKeepsEveryDigit) {
   struct Case {
-    std::uint64_t seconds;
-    std::uint32_t nanos;
+    std::uint64_t whole_s;
+    std::uint32_t fraction_ns;
     const char* text;
   };
   const Case cases[] = {
@@ -33,7 +33,7 @@ TEST(CompactDuration, PicksTheUnitAndKeepsEveryDigit) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(compact_duration(c.seconds, c.nanos), c.text);
+    EXPECT_EQ(compact_duration(c.whole_s, c.fraction_ns), c.text);
   }
 }
 

@@ -21,8 +21,8 @@
 namespace orvane {
 namespace {
 
-using testing::ChildEnvironment;
-using testing::ProcessResult;
+using test_support::ChildEnvironment;
+using test_support::ProcessResult;
 
 const std::vector<std::vector<std::string>> kModes{
     {}, {"paper-session"}, {"benchmark", "--orders", "1000"}};
@@ -96,10 +96,11 @@ TEST(FaultInjection, StandardOutputWithoutAReaderEndsEveryModeWithAReport) {
 TEST(FaultInjection, StandardOutputOnAFullDeviceEndsEveryModeWithAReport) {
   for (const std::vector<std::string>& arguments : kModes) {
     SCOPED_TRACE(::testing::PrintToString(arguments));
-    const ProcessResult result = testing::run_process({.program = ORVANE_BINARY,
-                                                       .arguments = arguments,
-                                                       .environment = testing::plain_environment(),
-                                                       .stdout_path = "/dev/full"});
+    const ProcessResult result =
+        test_support::run_process({.program = ORVANE_BINARY,
+                                   .arguments = arguments,
+                                   .environment = test_support::plain_environment(),
+                                   .stdout_path = "/dev/full"});
     expect_one_fatal_report(result, "failed printing to stdout: No space left on device");
   }
 }
@@ -123,12 +124,13 @@ TEST(FaultInjection, HelpAndVersionWhoseOutputIsLostEndWithAReport) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.arguments));
-    expect_one_fatal_report(testing::run_process({.program = ORVANE_BINARY,
-                                                  .arguments = c.arguments,
-                                                  .environment = testing::plain_environment(),
-                                                  .close_stdout = c.close_stdout,
-                                                  .stdout_path = c.stdout_path}),
-                            c.message);
+    expect_one_fatal_report(
+        test_support::run_process({.program = ORVANE_BINARY,
+                                   .arguments = c.arguments,
+                                   .environment = test_support::plain_environment(),
+                                   .close_stdout = c.close_stdout,
+                                   .stdout_path = c.stdout_path}),
+        c.message);
   }
   for (const char* flag : {"--help", "--version"}) {
     SCOPED_TRACE(flag);
@@ -156,11 +158,11 @@ TEST(FaultInjection, WorkerCountThatIsNotAPlainPositiveNumberIsRefusedByName) {
   };
   for (const auto& [count, quoted] : cases) {
     SCOPED_TRACE(quoted);
-    const ProcessResult result =
-        testing::run_process({.program = ORVANE_BINARY,
-                              .arguments = {"benchmark", "--orders", "0"},
-                              .environment = ChildEnvironment{
-                                  .no_color = "1", .extra = {{"ORVANE_WORKER_THREADS", count}}}});
+    const ProcessResult result = test_support::run_process(
+        {.program = ORVANE_BINARY,
+         .arguments = {"benchmark", "--orders", "0"},
+         .environment =
+             ChildEnvironment{.no_color = "1", .extra = {{"ORVANE_WORKER_THREADS", count}}}});
     EXPECT_EQ(result.out, "");
     expect_one_fatal_report(result,
                             "ORVANE_WORKER_THREADS must be a positive integer, got " + quoted);
@@ -192,7 +194,7 @@ TEST(FaultInjection, MemoryExhaustionAtAnyAllocationEndsWithOneReport) {
     for (; served < kMostAllocations; ++served) {
       SCOPED_TRACE(::testing::PrintToString(arguments) + " after " + std::to_string(served) +
                    " allocations");
-      const ProcessResult result = testing::run_process(
+      const ProcessResult result = test_support::run_process(
           {.program = ORVANE_BINARY,
            .arguments = arguments,
            .environment =
@@ -224,7 +226,7 @@ TEST(FaultInjection, UnreadableClockEndsWithOneReport) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.clock) + " " + ::testing::PrintToString(c.arguments));
-    const ProcessResult result = testing::run_process(
+    const ProcessResult result = test_support::run_process(
         {.program = ORVANE_BINARY,
          .arguments = c.arguments,
          .environment = with_shim("failing_clock", {{"ORVANE_TEST_FAILING_CLOCK", c.clock}})});
@@ -237,14 +239,14 @@ TEST(FaultInjection, UnreadableClockEndsWithOneReport) {
 TEST(FaultInjection, RunsWithoutAFreeFileDescriptor) {
   if (!kPreloadShims) GTEST_SKIP() << kNoShims;
   const ChildEnvironment environment = with_shim("no_free_descriptor", {});
-  const ProcessResult version = testing::run_process(
+  const ProcessResult version = test_support::run_process(
       {.program = ORVANE_BINARY, .arguments = {"--version"}, .environment = environment});
   EXPECT_EQ(version.out, "orvane 1.0.0\n");
   EXPECT_EQ(version.err, "");
   EXPECT_EQ(version.exit_status, 0);
-  const ProcessResult run = testing::run_process({.program = ORVANE_BINARY,
-                                                  .arguments = {"benchmark", "-o", "10"},
-                                                  .environment = environment});
+  const ProcessResult run = test_support::run_process({.program = ORVANE_BINARY,
+                                                       .arguments = {"benchmark", "-o", "10"},
+                                                       .environment = environment});
   EXPECT_NE(run.out.find("Total Trades Executed  : 10\n"), std::string::npos) << run.out;
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.exit_status, 0);

@@ -11,11 +11,11 @@
 namespace orvane {
 namespace {
 
-using testing::ChildEnvironment;
-using testing::forced_colour_environment;
-using testing::plain_environment;
-using testing::ProcessResult;
-using testing::run_process;
+using test_support::ChildEnvironment;
+using test_support::forced_colour_environment;
+using test_support::plain_environment;
+using test_support::ProcessResult;
+using test_support::run_process;
 
 const std::string kRule(80, '=');
 const std::string kPlainBanner = kRule + "\n" +

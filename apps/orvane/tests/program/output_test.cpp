@@ -42,11 +42,11 @@ TEST(Output, StyledLineIsPlainWithoutColourAndWrappedWithIt) {
     print_styled_line("\nDone.", {.bold = true, .colour = platform::Colour::Green});
     print_line("after");
   };
-  EXPECT_EQ(testing::capture_output_in_child({{"NO_COLOR", "1"}}, print), "\nDone.\nafter\n");
-  EXPECT_EQ(testing::capture_output_in_child({{"CLICOLOR_FORCE", "1"}}, print),
+  EXPECT_EQ(test_support::capture_output_in_child({{"NO_COLOR", "1"}}, print), "\nDone.\nafter\n");
+  EXPECT_EQ(test_support::capture_output_in_child({{"CLICOLOR_FORCE", "1"}}, print),
             "\x1b[1;32m\nDone.\x1b[0m\nafter\n");
   // Into a pipe, nothing forces colour, so the line stays plain.
-  EXPECT_EQ(testing::capture_output_in_child({}, print), "\nDone.\nafter\n");
+  EXPECT_EQ(test_support::capture_output_in_child({}, print), "\nDone.\nafter\n");
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <bit>
 #include <sstream>
 
-namespace orvane::testing {
+namespace orvane::test_support {
 namespace {
 
 void append_side(std::vector<RestingEntry>& out, const Ladder& ladder) {
@@ -78,4 +78,4 @@ std::string book_violation(const OrderBook& book) {
   return why;
 }
 
-}  // namespace orvane::testing
+}  // namespace orvane::test_support

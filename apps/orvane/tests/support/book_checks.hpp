@@ -6,7 +6,7 @@
 
 #include "orvane/order_book.hpp"
 
-namespace orvane::testing {
+namespace orvane::test_support {
 
 /// One resting order as seen from outside the book, in the order of a snapshot.
 struct RestingEntry {
@@ -28,4 +28,4 @@ struct RestingEntry {
 /// not crossed.
 [[nodiscard]] std::string book_violation(const OrderBook& book);
 
-}  // namespace orvane::testing
+}  // namespace orvane::test_support

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-namespace orvane::testing {
+namespace orvane::test_support {
 namespace {
 
 std::vector<std::string> environment_entries(const ChildEnvironment& env) {
@@ -144,4 +144,4 @@ NamedLink::~NamedLink() {
   std::filesystem::remove_all(path.parent_path(), ignored);
 }
 
-}  // namespace orvane::testing
+}  // namespace orvane::test_support

@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-namespace orvane::testing {
+namespace orvane::test_support {
 
 /// The child's whole environment. std::nullopt means "not set".
 struct ChildEnvironment {
@@ -68,4 +68,4 @@ struct NamedLink {
   NamedLink& operator=(const NamedLink&) = delete;
 };
 
-}  // namespace orvane::testing
+}  // namespace orvane::test_support

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <sstream>
 
-namespace orvane::testing {
+namespace orvane::test_support {
 namespace {
 
 bool same_bits(double a, double b) {
@@ -123,4 +123,4 @@ std::string DifferentialBook::compare_resting() const {
   return findings.text();
 }
 
-}  // namespace orvane::testing
+}  // namespace orvane::test_support

@@ -6,7 +6,7 @@
 #include "orvane/order_book.hpp"
 #include "reference_book.hpp"
 
-namespace orvane::testing {
+namespace orvane::test_support {
 
 /// An engine book and the reference model, fed the same submissions and compared after each.
 /// Every check reports the first disagreement as text, so that the unit tests and the fuzzer
@@ -35,4 +35,4 @@ class DifferentialBook {
   std::uint64_t traded_quantity_ = 0;
 };
 
-}  // namespace orvane::testing
+}  // namespace orvane::test_support

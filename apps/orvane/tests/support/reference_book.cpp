@@ -5,7 +5,7 @@
 #include <limits>
 #include <optional>
 
-namespace orvane::testing {
+namespace orvane::test_support {
 namespace {
 
 // True when a resting order at `resting` ticks may trade with an incoming order of `side`
@@ -107,4 +107,4 @@ std::vector<RestingEntry> ReferenceBook::snapshot() const {
   return out;
 }
 
-}  // namespace orvane::testing
+}  // namespace orvane::test_support

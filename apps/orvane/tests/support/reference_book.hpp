@@ -7,7 +7,7 @@
 #include "orvane/price.hpp"
 #include "orvane/side.hpp"
 
-namespace orvane::testing {
+namespace orvane::test_support {
 
 /// Price to ticks written out step by step (hundredfold, round half away from zero, saturate),
 /// independently of the engine's conversion so that the two can be compared.
@@ -68,4 +68,4 @@ class ReferenceBook {
   std::uint64_t next_trade_id_ = 1;
 };
 
-}  // namespace orvane::testing
+}  // namespace orvane::test_support

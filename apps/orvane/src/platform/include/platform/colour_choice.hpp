@@ -17,9 +17,10 @@ struct ColourEnvironment {
 /// Reads NO_COLOR, CLICOLOR, CLICOLOR_FORCE, TERM and CI from the process environment.
 [[nodiscard]] ColourEnvironment read_colour_environment();
 
-/// Colour for the program's own styled lines: forced by CLICOLOR_FORCE other than "0", else off
-/// under NO_COLOR (any value), else on when CLICOLOR is not "0" and the stream is a terminal.
-[[nodiscard]] bool own_lines_colour(const ColourEnvironment& env, bool is_terminal);
+/// Colour for a program's report, the styled lines it prints as its own output: forced by
+/// CLICOLOR_FORCE other than "0", else off under NO_COLOR (any value), else on when CLICOLOR is
+/// not "0" and the stream is a terminal.
+[[nodiscard]] bool report_colour(const ColourEnvironment& env, bool is_terminal);
 
 /// Colour for command-line help and error screens, decided per stream: NO_COLOR (non-empty) wins,
 /// then CLICOLOR_FORCE (non-empty), then CLICOLOR=0, then the terminal check, and a dumb

@@ -2,12 +2,12 @@
 
 #include <limits>
 
-namespace orvane::testing {
+namespace orvane::test_support {
 
 /// Prices at the edges of the tick conversion, mixed into the random flows of the differential
 /// test and the engine fuzzer: NaNs, signed zeros, negatives, infinities, values that saturate,
 /// values one step either side of 2^64 ticks, and sub-tick and half-tick amounts.
-inline constexpr double kOddPrices[] = {
+inline constexpr double kEdgeCasePrices[] = {
     std::numeric_limits<double>::quiet_NaN(),
     -std::numeric_limits<double>::quiet_NaN(),
     0.0,
@@ -28,4 +28,4 @@ inline constexpr double kOddPrices[] = {
     -0.005,
 };
 
-}  // namespace orvane::testing
+}  // namespace orvane::test_support
