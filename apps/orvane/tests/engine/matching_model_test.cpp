@@ -21,42 +21,9 @@ namespace orvane {
 namespace {
 
 using test_support::DifferentialBook;
-using test_support::reference_price;
 using test_support::reference_ticks;
 
 constexpr std::uint32_t kMaxQuantity = std::numeric_limits<std::uint32_t>::max();
-constexpr Ticks kMaxTicks = std::numeric_limits<Ticks>::max();
-
-TEST(ReferenceTicks, ConvertsTheWorkedExamples) {
-  struct Case {
-    double price;
-    Ticks ticks;
-  };
-  constexpr Case kCases[] = {
-      {2981.5, 298150},
-      {24500.5, 2450050},
-      {2980.0, 298000},
-      {0.125, 13},  // a half rounds away from zero
-      {0.005, 1},
-      {1.005, 100},  // the product is 100.49999999999999
-      {-0.004, 0},
-      {-5.0, 0},
-      {-0.0, 0},
-      {std::numeric_limits<double>::quiet_NaN(), 0},
-      {-std::numeric_limits<double>::infinity(), 0},
-      {1.0e300, kMaxTicks},
-      {std::numeric_limits<double>::infinity(), kMaxTicks},
-      {1.8446744073709552e17, kMaxTicks},  // exactly 2^64 ticks
-      {1.8446744073709550e17, 18446744073709549568U},
-  };
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.price);
-    EXPECT_EQ(reference_ticks(c.price), c.ticks);
-    EXPECT_EQ(price_to_ticks(c.price), c.ticks);
-  }
-  EXPECT_EQ(reference_price(298150), 2981.5);
-  EXPECT_EQ(reference_price(0), 0.0);
-}
 
 // Every bit pattern is some double; a million of them reach subnormals, NaN payloads, the
 // half-tick boundaries of small prices and the saturation region alike.

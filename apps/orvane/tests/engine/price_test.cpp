@@ -10,6 +10,7 @@
 namespace orvane {
 namespace {
 
+// The conversion's worked examples, for the engine and for the reference model alike.
 TEST(PriceToTicks, RoundsHalvesAwayFromZeroAndSaturates) {
   constexpr Ticks kMax = std::numeric_limits<Ticks>::max();
   struct Case {
@@ -40,6 +41,7 @@ TEST(PriceToTicks, RoundsHalvesAwayFromZeroAndSaturates) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.price);
     EXPECT_EQ(price_to_ticks(c.price), c.ticks);
+    EXPECT_EQ(test_support::reference_ticks(c.price), c.ticks);  // the differential tests' model
   }
 }
 
@@ -66,6 +68,8 @@ TEST(TicksToPrice, DividesByOneHundred) {
   EXPECT_EQ(ticks_to_price(0), 0.0);
   EXPECT_EQ(ticks_to_price(2450050), 24500.5);
   EXPECT_EQ(ticks_to_price(std::numeric_limits<Ticks>::max()), 1.8446744073709552e17);
+  EXPECT_EQ(test_support::reference_price(298150), 2981.5);
+  EXPECT_EQ(test_support::reference_price(0), 0.0);
 }
 
 }  // namespace

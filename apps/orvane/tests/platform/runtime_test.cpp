@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <optional>
-#include <string>
 #include <thread>
 
 namespace orvane::platform {
@@ -29,29 +27,6 @@ TEST(Runtime, DroppingAMovedRuntimeJoinsItsWorkersOnce) {
   Runtime moved = std::move(*holder);
   holder.reset();  // the moved-from runtime owns nothing
   EXPECT_EQ(moved.worker_count(), 2u);
-}
-
-struct CountCase {
-  const char* text;
-  std::optional<std::size_t> count;
-};
-
-constexpr std::array<CountCase, 8> count_cases{{
-    {"1", 1},
-    {"16", 16},
-    {"0", std::nullopt},
-    {"", std::nullopt},
-    {"-2", std::nullopt},
-    {"+2", std::nullopt},
-    {"4 ", std::nullopt},
-    {"many", std::nullopt},
-}};
-
-TEST(Runtime, WorkerCountOverrideMustBeAPositiveInteger) {
-  for (const CountCase& c : count_cases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_EQ(parse_worker_count(c.text), c.count);
-  }
 }
 
 }  // namespace

@@ -2,31 +2,27 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
-
-#include "child_capture.hpp"
+#include "child_process.hpp"
+#include "golden_file.hpp"
 
 namespace orvane {
 namespace {
 
-const std::string rule(80, '=');
-const std::string title = "   ORVANE (orvane) \xe2\x80\x94 HIGH-SPEED TRADING SIMULATOR";
-const std::string subtitle =
-    "   Zero-Cloud Architecture | Sub-5us LOB | INR 10,00,000 Virtual Capital";
+using test_support::golden_file;
+using test_support::run_process;
 
+// Each run is a process of its own, where the report's colour is decided afresh.
 TEST(Banner, IsFourPlainLinesAndAnEmptyLineWithoutColour) {
-  const std::string printed =
-      test_support::capture_output_in_child({{"NO_COLOR", "1"}}, print_banner);
-  EXPECT_EQ(printed, rule + "\n" + title + "\n" + subtitle + "\n" + rule + "\n\n");
+  EXPECT_EQ(
+      run_process({.body = print_banner, .environment = test_support::plain_environment()}).out,
+      golden_file("banner.txt"));
 }
 
 TEST(Banner, StylesEachLineAndKeepsTheLastLineFeedInsideTheStyling) {
-  const std::string printed =
-      test_support::capture_output_in_child({{"CLICOLOR_FORCE", "1"}}, print_banner);
-  EXPECT_EQ(printed, "\x1b[36m" + rule + "\x1b[0m\n" +          //
-                         "\x1b[1;36m" + title + "\x1b[0m\n" +   //
-                         "\x1b[33m" + subtitle + "\x1b[0m\n" +  //
-                         "\x1b[36m" + rule + "\n\x1b[0m\n");
+  EXPECT_EQ(
+      run_process({.body = print_banner, .environment = test_support::forced_colour_environment()})
+          .out,
+      golden_file("banner.colour.txt"));
 }
 
 }  // namespace

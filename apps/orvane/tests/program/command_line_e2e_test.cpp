@@ -4,16 +4,17 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <string>
 #include <vector>
 
 #include "child_process.hpp"
+#include "golden_file.hpp"
 
 namespace orvane {
 namespace {
 
 using test_support::ChildEnvironment;
+using test_support::golden_file;
 using test_support::ProcessResult;
 
 ProcessResult run(const std::vector<std::string>& arguments,
@@ -189,27 +190,17 @@ TEST(CommandLineEndToEnd, ScreensFollowTheirOwnColourRule) {
   EXPECT_EQ(plain.err.find('\x1b'), std::string::npos);
 }
 
-const std::string rule(80, '=');
-const std::string plain_banner =
-    rule + "\n   ORVANE (orvane) \xe2\x80\x94 HIGH-SPEED TRADING SIMULATOR\n" +
-    "   Zero-Cloud Architecture | Sub-5us LOB | INR 10,00,000 Virtual Capital\n" + rule + "\n\n";
-const std::string coloured_banner =
-    "\x1b[36m" + rule + "\x1b[0m\n" +
-    "\x1b[1;36m   ORVANE (orvane) \xe2\x80\x94 HIGH-SPEED TRADING SIMULATOR\x1b[0m\n" +
-    "\x1b[33m   Zero-Cloud Architecture | Sub-5us LOB | INR 10,00,000 Virtual Capital\x1b[0m\n" +
-    "\x1b[36m" + rule + "\n\x1b[0m\n";
-
 TEST(CommandLineEndToEnd, EveryModeStartsWithTheBannerAndSucceeds) {
   const std::vector<std::vector<std::string>> mode_lines{
       {}, {"paper-session"}, {"benchmark", "--orders", "0"}};
   for (const std::vector<std::string>& arguments : mode_lines) {
     SCOPED_TRACE(::testing::PrintToString(arguments));
     const ProcessResult plain = run(arguments);
-    EXPECT_TRUE(plain.out.starts_with(plain_banner)) << plain.out;
+    EXPECT_TRUE(plain.out.starts_with(golden_file("banner.txt"))) << plain.out;
     EXPECT_EQ(plain.exit_status, 0);
     EXPECT_EQ(plain.err, "");
     const ProcessResult coloured = run(arguments, test_support::forced_colour_environment());
-    EXPECT_TRUE(coloured.out.starts_with(coloured_banner)) << coloured.out;
+    EXPECT_TRUE(coloured.out.starts_with(golden_file("banner.colour.txt"))) << coloured.out;
     EXPECT_EQ(coloured.exit_status, 0);
   }
 }
@@ -220,7 +211,7 @@ TEST(CommandLineEndToEnd, RunsWithStandardInputClosedAndAChosenWorkerCount) {
        .arguments = {"benchmark", "-o", "0"},
        .environment = ChildEnvironment{.no_color = "1", .extra = {{"ORVANE_WORKER_THREADS", "3"}}},
        .close_stdin = true});
-  EXPECT_TRUE(result.out.starts_with(plain_banner));
+  EXPECT_TRUE(result.out.starts_with(golden_file("banner.txt"))) << result.out;
   EXPECT_EQ(result.exit_status, 0);
 }
 
@@ -243,30 +234,6 @@ TEST(CommandLineEndToEnd, RunsThroughTheDynamicLoader) {
   EXPECT_EQ(typo.err, usage_error("unrecognized subcommand 'bench'",
                                   "a similar subcommand exists: 'benchmark'", "orvane [COMMAND]"));
   EXPECT_EQ(typo.exit_status, 2);
-}
-
-TEST(CommandLineEndToEnd, FatalErrorsAbortWithAReport) {
-  const ProcessResult full =
-      test_support::run_process({.program = ORVANE_BINARY,
-                                 .arguments = {"benchmark", "-o", "0"},
-                                 .environment = test_support::plain_environment(),
-                                 .stdout_path = "/dev/full"});
-  EXPECT_EQ(full.signal, SIGABRT);
-  EXPECT_NE(full.err.find("failed printing to stdout"), std::string::npos) << full.err;
-
-  for (const char* bad_count : {"0", "-1", "many", ""}) {
-    SCOPED_TRACE(bad_count);
-    const ProcessResult result = test_support::run_process(
-        {.program = ORVANE_BINARY,
-         .arguments = {"paper-session"},
-         .environment =
-             ChildEnvironment{.no_color = "1", .extra = {{"ORVANE_WORKER_THREADS", bad_count}}}});
-    EXPECT_EQ(result.signal, SIGABRT);
-    EXPECT_EQ(result.out, "");
-    EXPECT_NE(result.err.find("ORVANE_WORKER_THREADS must be a positive integer"),
-              std::string::npos)
-        << result.err;
-  }
 }
 
 }  // namespace

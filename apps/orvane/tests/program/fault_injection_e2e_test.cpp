@@ -2,14 +2,8 @@
 // environment values that cannot be honoured, and (through preload shims) memory, clocks and
 // file descriptors that run out or fail. Each failure must end the process abnormally with one
 // report on standard error, never with a crash without one or a status that claims success.
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cerrno>
 #include <csignal>
 #include <optional>
 #include <string>
@@ -22,6 +16,7 @@ namespace orvane {
 namespace {
 
 using test_support::ChildEnvironment;
+using test_support::OutputTarget;
 using test_support::ProcessResult;
 
 const std::vector<std::vector<std::string>> kModes{
@@ -29,50 +24,14 @@ const std::vector<std::vector<std::string>> kModes{
 
 constexpr const char* kReportStart = "thread 'main' failed at ";
 
-// Runs the program with standard output on a pipe whose read end is already closed, and
-// returns what it wrote to standard error and how it ended.
-ProcessResult run_into_closed_pipe(const std::vector<std::string>& arguments) {
-  std::vector<std::string> words{ORVANE_BINARY};
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& word : words)
-    argv.push_back(word.data());
-  argv.push_back(nullptr);
-  std::string no_color = "NO_COLOR=1";
-  std::array<char*, 2> envp{no_color.data(), nullptr};
-
-  std::array<int, 2> out_pipe{};
-  std::array<int, 2> err_pipe{};
-  if (::pipe2(out_pipe.data(), O_CLOEXEC) != 0 || ::pipe2(err_pipe.data(), O_CLOEXEC) != 0)
-    ADD_FAILURE() << "pipe failed";
-  ::close(out_pipe[0]);  // nobody will ever read standard output
-
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::dup2(out_pipe[1], STDOUT_FILENO);
-    ::dup2(err_pipe[1], STDERR_FILENO);
-    const int null = ::open("/dev/null", O_RDONLY);
-    if (null >= 0) ::dup2(null, STDIN_FILENO);
-    ::execve(argv[0], argv.data(), envp.data());
-    ::_exit(127);
-  }
-  ::close(out_pipe[1]);
-  ::close(err_pipe[1]);
-  ProcessResult result;
-  std::array<char, 4096> buffer{};
-  for (;;) {
-    const ssize_t count = ::read(err_pipe[0], buffer.data(), buffer.size());
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) break;
-    result.err.append(buffer.data(), static_cast<std::size_t>(count));
-  }
-  ::close(err_pipe[0]);
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
-  return result;
+// Runs the program with a plain environment and standard output sent to `target`.
+ProcessResult run_with_stdout(const std::vector<std::string>& arguments, OutputTarget target,
+                              const std::string& file = {}) {
+  return test_support::run_process({.program = ORVANE_BINARY,
+                                    .arguments = arguments,
+                                    .environment = test_support::plain_environment(),
+                                    .stdout_target = target,
+                                    .stdout_file = file});
 }
 
 // One fatal report and nothing that looks like an ordinary end.
@@ -88,7 +47,7 @@ void expect_one_fatal_report(const ProcessResult& result, const std::string& mes
 TEST(FaultInjection, StandardOutputWithoutAReaderEndsEveryModeWithAReport) {
   for (const std::vector<std::string>& arguments : kModes) {
     SCOPED_TRACE(::testing::PrintToString(arguments));
-    expect_one_fatal_report(run_into_closed_pipe(arguments),
+    expect_one_fatal_report(run_with_stdout(arguments, OutputTarget::UnreadPipe),
                             "failed printing to stdout: Broken pipe");
   }
 }
@@ -96,12 +55,8 @@ TEST(FaultInjection, StandardOutputWithoutAReaderEndsEveryModeWithAReport) {
 TEST(FaultInjection, StandardOutputOnAFullDeviceEndsEveryModeWithAReport) {
   for (const std::vector<std::string>& arguments : kModes) {
     SCOPED_TRACE(::testing::PrintToString(arguments));
-    const ProcessResult result =
-        test_support::run_process({.program = ORVANE_BINARY,
-                                   .arguments = arguments,
-                                   .environment = test_support::plain_environment(),
-                                   .stdout_path = "/dev/full"});
-    expect_one_fatal_report(result, "failed printing to stdout: No space left on device");
+    expect_one_fatal_report(run_with_stdout(arguments, OutputTarget::File, "/dev/full"),
+                            "failed printing to stdout: No space left on device");
   }
 }
 
@@ -109,32 +64,22 @@ TEST(FaultInjection, StandardOutputOnAFullDeviceEndsEveryModeWithAReport) {
 TEST(FaultInjection, HelpAndVersionWhoseOutputIsLostEndWithAReport) {
   struct Case {
     std::vector<std::string> arguments;
-    bool close_stdout;
-    std::optional<std::string> stdout_path;
+    OutputTarget target;
     const char* message;
   };
   const std::vector<Case> cases{
-      {{"--help"}, false, "/dev/full", "failed printing to stdout: No space left on device"},
+      {{"--help"}, OutputTarget::File, "failed printing to stdout: No space left on device"},
       {{"help", "benchmark"},
-       false,
-       "/dev/full",
+       OutputTarget::File,
        "failed printing to stdout: No space left on device"},
-      {{"--version"}, true, std::nullopt, "failed printing to stdout: Bad file descriptor"},
-      {{"-h"}, true, std::nullopt, "failed printing to stdout: Bad file descriptor"},
+      {{"--version"}, OutputTarget::Closed, "failed printing to stdout: Bad file descriptor"},
+      {{"-h"}, OutputTarget::Closed, "failed printing to stdout: Bad file descriptor"},
+      {{"--help"}, OutputTarget::UnreadPipe, "failed printing to stdout: Broken pipe"},
+      {{"--version"}, OutputTarget::UnreadPipe, "failed printing to stdout: Broken pipe"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::PrintToString(c.arguments));
-    expect_one_fatal_report(
-        test_support::run_process({.program = ORVANE_BINARY,
-                                   .arguments = c.arguments,
-                                   .environment = test_support::plain_environment(),
-                                   .close_stdout = c.close_stdout,
-                                   .stdout_path = c.stdout_path}),
-        c.message);
-  }
-  for (const char* flag : {"--help", "--version"}) {
-    SCOPED_TRACE(flag);
-    expect_one_fatal_report(run_into_closed_pipe({flag}), "failed printing to stdout: Broken pipe");
+    SCOPED_TRACE(::testing::PrintToString(c.arguments) + " " + c.message);
+    expect_one_fatal_report(run_with_stdout(c.arguments, c.target, "/dev/full"), c.message);
   }
 }
 
@@ -144,6 +89,10 @@ TEST(FaultInjection, HelpAndVersionWhoseOutputIsLostEndWithAReport) {
 TEST(FaultInjection, WorkerCountThatIsNotAPlainPositiveNumberIsRefusedByName) {
   const std::string digits(100, '7');
   const std::vector<std::pair<std::string, std::string>> cases{
+      {"0", "'0'"},
+      {"", "''"},
+      {"-1", "'-1'"},
+      {"many", "'many'"},
       {"18446744073709551616", "'18446744073709551616'"},
       {"3 ", "'3 '"},
       {" 3", "' 3'"},

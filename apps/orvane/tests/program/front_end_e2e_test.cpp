@@ -7,44 +7,17 @@
 #include <vector>
 
 #include "child_process.hpp"
+#include "golden_file.hpp"
 
 namespace orvane {
 namespace {
 
 using test_support::ChildEnvironment;
 using test_support::forced_colour_environment;
+using test_support::golden_file;
 using test_support::plain_environment;
 using test_support::ProcessResult;
 using test_support::run_process;
-
-const std::string kRule(80, '=');
-const std::string kPlainBanner = kRule + "\n" +
-                                 "   ORVANE (orvane) \u2014 HIGH-SPEED TRADING SIMULATOR\n" +
-                                 "   Zero-Cloud Architecture | Sub-5us LOB | INR 10,00,000 Virtual "
-                                 "Capital\n" +
-                                 kRule + "\n\n";
-const std::string kColourBanner =
-    "\x1b[36m" + kRule + "\x1b[0m\n" +
-    "\x1b[1;36m   ORVANE (orvane) \u2014 HIGH-SPEED TRADING SIMULATOR\x1b[0m\n" +
-    "\x1b[33m   Zero-Cloud Architecture | Sub-5us LOB | INR 10,00,000 Virtual Capital\x1b[0m\n" +
-    "\x1b[36m" + kRule + "\n\x1b[0m\n";
-
-const std::string kSessionBody =
-    "[*] Starting Orvane Interactive Terminal...\n"
-    "\n"
-    "[Market Depth - RELIANCE]\n"
-    "Best Bid: INR 2975.00 (Total Orders: 2)\n"
-    "Best Ask: INR 2980.00 (Total Orders: 2)\n"
-    "Spread  : INR 5.00\n"
-    "\n"
-    "[*] Executing Test Market Buy: 100 shares @ INR 2980.00...\n"
-    "  -> Executed Trade #1 | Qty: 100 @ INR 2980.00 | Latency: N ns\n"
-    "\n"
-    "[Portfolio State]\n"
-    "Available Margin: INR 702000.00\n"
-    "Holding RELIANCE: 100 shares\n";
-const std::string kClosingText =
-    "\n[\u2714] Human Test Passed. Sub-5us order matching operational.";
 
 ProcessResult run_orvane(std::vector<std::string> arguments, ChildEnvironment environment,
                          bool close_stdin = false) {
@@ -82,10 +55,10 @@ TEST(PaperSessionEndToEnd, PrintsTheWholeTranscriptWithAndWithoutColour) {
     const ProcessResult result =
         run_orvane(c.arguments, c.colour ? forced_colour_environment() : plain_environment(),
                    /*close_stdin=*/true);
-    const std::string closing =
-        c.colour ? "\x1b[1;32m" + kClosingText + "\x1b[0m\n" : kClosingText + "\n";
-    EXPECT_EQ(mask_measurements(result.out),
-              (c.colour ? kColourBanner : kPlainBanner) + kSessionBody + closing);
+    const std::string expected =
+        c.colour ? golden_file("banner.colour.txt") + golden_file("paper-session.colour.txt")
+                 : golden_file("banner.txt") + golden_file("paper-session.txt");
+    EXPECT_EQ(mask_measurements(result.out), expected);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.exit_status, 0);
   }
@@ -106,8 +79,8 @@ TEST(PaperSessionEndToEnd, ColourRulesDecideTheClosingLine) {
 }
 
 std::string benchmark_report(const std::string& orders, const std::string& trades) {
-  return kPlainBanner + "[*] Initializing In-Memory Order Book for NIFTY50...\n" + "[*] Firing " +
-         orders + " match iterations...\n" + "\n>>> BENCHMARK RESULTS <<<\n" +
+  return golden_file("banner.txt") + "[*] Initializing In-Memory Order Book for NIFTY50...\n" +
+         "[*] Firing " + orders + " match iterations...\n" + "\n>>> BENCHMARK RESULTS <<<\n" +
          "Total Orders Processed : " + orders + "\n" + "Total Trades Executed  : " + trades + "\n" +
          "Total Wall-Clock Time  : T\n" + "Average Latency/Order  : U us (N ns)\n" +
          "Throughput             : R orders/sec\n" + "Virtual Margin Balance : INR 1000000.00\n";
@@ -159,7 +132,7 @@ TEST(BenchmarkEndToEnd, ZeroOrdersPrintNonFiniteFigures) {
 
 TEST(BenchmarkEndToEnd, HeaderIsBoldGreenAfterAnUnstyledBlankLine) {
   const ProcessResult result = run_orvane({"benchmark", "-o", "10"}, forced_colour_environment());
-  EXPECT_EQ(result.out.substr(0, kColourBanner.size()), kColourBanner);
+  EXPECT_TRUE(result.out.starts_with(golden_file("banner.colour.txt"))) << result.out;
   EXPECT_NE(result.out.find("iterations...\n\n\x1b[1;32m>>> BENCHMARK RESULTS <<<\x1b[0m\n"
                             "Total Orders Processed : 10\n"),
             std::string::npos)

@@ -7,30 +7,22 @@
 
 #include <cstdlib>
 
-#include "child_capture.hpp"
+#include "child_process.hpp"
 
 namespace orvane {
 namespace {
 
-void redirect_to_full_device(int fd) {
-  const int full = ::open("/dev/full", O_WRONLY);
-  ASSERT_GE(full, 0);
-  ::dup2(full, fd);
-}
+using test_support::ChildEnvironment;
+using test_support::run_process;
 
-TEST(OutputDeathTest, FailedWriteToStandardOutputIsFatal) {
-  EXPECT_DEATH(
-      {
-        redirect_to_full_device(STDOUT_FILENO);
-        print_line("lost");
-      },
-      "failed printing to stdout: No space left on device");
-}
-
+// A lost write to standard output is fatal; the end-to-end fault-injection tests show it for
+// every mode. A lost "Error: " report is not.
 TEST(OutputDeathTest, FailedErrorReportIsIgnored) {
   EXPECT_EXIT(
       {
-        redirect_to_full_device(STDERR_FILENO);
+        const int full = ::open("/dev/full", O_WRONLY);
+        ASSERT_GE(full, 0);
+        ::dup2(full, STDERR_FILENO);
         print_error_report("Insufficient margin!");
         std::exit(1);
       },
@@ -42,11 +34,14 @@ TEST(Output, StyledLineIsPlainWithoutColourAndWrappedWithIt) {
     print_styled_line("\nDone.", {.bold = true, .colour = platform::Colour::Green});
     print_line("after");
   };
-  EXPECT_EQ(test_support::capture_output_in_child({{"NO_COLOR", "1"}}, print), "\nDone.\nafter\n");
-  EXPECT_EQ(test_support::capture_output_in_child({{"CLICOLOR_FORCE", "1"}}, print),
-            "\x1b[1;32m\nDone.\x1b[0m\nafter\n");
+  EXPECT_EQ(run_process({.body = print, .environment = test_support::plain_environment()}).out,
+            "\nDone.\nafter\n");
+  EXPECT_EQ(
+      run_process({.body = print, .environment = test_support::forced_colour_environment()}).out,
+      "\x1b[1;32m\nDone.\x1b[0m\nafter\n");
   // Into a pipe, nothing forces colour, so the line stays plain.
-  EXPECT_EQ(test_support::capture_output_in_child({}, print), "\nDone.\nafter\n");
+  EXPECT_EQ(run_process({.body = print, .environment = ChildEnvironment{}}).out,
+            "\nDone.\nafter\n");
 }
 
 }  // namespace

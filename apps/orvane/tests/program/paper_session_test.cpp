@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "golden_file.hpp"
+
 namespace orvane {
 namespace {
 
@@ -21,26 +23,24 @@ std::string mask_latency(const std::string& line) {
   return std::regex_replace(line, latency, "Latency: N ns");
 }
 
+// What the script prints of the session's transcript (golden/paper-session.txt): all but the
+// session's opening line, and its closing line with the blank line before it.
+std::string scripted_part_of_the_transcript() {
+  const std::string transcript = test_support::golden_file("paper-session.txt");
+  const std::size_t first_line_end = transcript.find('\n') + 1;
+  const std::size_t last_line_start = transcript.rfind('\n', transcript.size() - 2) + 1;
+  return transcript.substr(first_line_end, last_line_start - 1 - first_line_end);
+}
+
 TEST(PaperScript, PrintsDepthTradesAndAccount) {
   OrderBook book("RELIANCE");
   Portfolio account;
   Transcript out;
   ASSERT_TRUE(run_paper_script(book, account, out.printer()).has_value());
-  std::vector<std::string> masked;
+  std::string printed;
   for (const std::string& line : out.lines)
-    masked.push_back(mask_latency(line));
-  const std::vector<std::string> expected = {
-      "\n[Market Depth - RELIANCE]",
-      "Best Bid: INR 2975.00 (Total Orders: 2)",
-      "Best Ask: INR 2980.00 (Total Orders: 2)",
-      "Spread  : INR 5.00",
-      "\n[*] Executing Test Market Buy: 100 shares @ INR 2980.00...",
-      "  -> Executed Trade #1 | Qty: 100 @ INR 2980.00 | Latency: N ns",
-      "\n[Portfolio State]",
-      "Available Margin: INR 702000.00",
-      "Holding RELIANCE: 100 shares",
-  };
-  EXPECT_EQ(masked, expected);
+    printed += mask_latency(line) + "\n";
+  EXPECT_EQ(printed, scripted_part_of_the_transcript());
 }
 
 TEST(PaperScript, SeveralTradesAreEachChargedAndPrinted) {

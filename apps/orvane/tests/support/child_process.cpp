@@ -30,6 +30,7 @@ std::vector<std::string> environment_entries(const ChildEnvironment& env) {
 
 std::vector<char*> pointers_to(std::vector<std::string>& words) {
   std::vector<char*> pointers;
+  pointers.reserve(words.size() + 1);
   for (std::string& word : words)
     pointers.push_back(word.data());
   pointers.push_back(nullptr);
@@ -45,33 +46,81 @@ bool open_onto(const char* path, int flags, int target) {
   return ::dup2(fd, target) == target;
 }
 
-// Only async-signal-safe calls between fork and exec.
-[[noreturn]] void exec_child(const ProcessRequest& request, int out_fd, int err_fd,
-                             char* const* argv, char* const* envp) {
-  if (request.close_stdout) {
-    ::close(STDOUT_FILENO);
-  } else if (request.stdout_path) {
-    if (!open_onto(request.stdout_path->c_str(), O_WRONLY | O_CREAT | O_TRUNC, STDOUT_FILENO)) {
-      ::_exit(127);
-    }
-  } else {
-    ::dup2(out_fd, STDOUT_FILENO);
+// The pipes between the test and the child. A descriptor is -1 where there is none.
+struct ChildPipes {
+  int out_read = -1;
+  int out_write = -1;
+  int err_read = -1;
+  int err_write = -1;
+};
+
+ChildPipes open_pipes(OutputTarget stdout_target) {
+  ChildPipes pipes;
+  std::array<int, 2> ends{};
+  if (::pipe2(ends.data(), O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  pipes.err_read = ends[0];
+  pipes.err_write = ends[1];
+  if (stdout_target == OutputTarget::Captured || stdout_target == OutputTarget::UnreadPipe) {
+    if (::pipe2(ends.data(), O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    pipes.out_read = ends[0];
+    pipes.out_write = ends[1];
   }
-  ::dup2(err_fd, STDERR_FILENO);
+  if (stdout_target == OutputTarget::UnreadPipe) {
+    ::close(pipes.out_read);  // nobody will ever read standard output
+    pipes.out_read = -1;
+  }
+  return pipes;
+}
+
+// Sets up the child's standard streams and environment. Between fork and exec only
+// async-signal-safe calls; a body runs in a copy of the single-threaded test process, where the
+// environment may be replaced.
+void set_up_child(const ProcessRequest& request, const ChildPipes& pipes) {
+  switch (request.stdout_target) {
+    case OutputTarget::Closed:
+      ::close(STDOUT_FILENO);
+      break;
+    case OutputTarget::File:
+      if (!open_onto(request.stdout_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, STDOUT_FILENO)) {
+        ::_exit(127);
+      }
+      break;
+    case OutputTarget::Captured:
+    case OutputTarget::UnreadPipe:
+      ::dup2(pipes.out_write, STDOUT_FILENO);
+      break;
+  }
+  ::dup2(pipes.err_write, STDERR_FILENO);
   if (request.close_stdin) {
     ::close(STDIN_FILENO);
   } else {
     (void)open_onto("/dev/null", O_RDONLY, STDIN_FILENO);
   }
+}
+
+[[noreturn]] void run_body(const ProcessRequest& request, const ChildPipes& pipes) {
+  set_up_child(request, pipes);
+  ::clearenv();
+  for (const std::string& entry : environment_entries(request.environment)) {
+    const std::size_t equals = entry.find('=');
+    ::setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
+  }
+  request.body();
+  std::_Exit(0);
+}
+
+[[noreturn]] void exec_program(const ProcessRequest& request, const ChildPipes& pipes,
+                               char* const* argv, char* const* envp) {
+  set_up_child(request, pipes);
   ::execve(request.program.c_str(), argv, envp);
   ::_exit(127);
 }
 
-// Reads both pipes until the child closes them, without letting either fill up.
-void drain(int out_fd, int err_fd, ProcessResult& result) {
-  std::array<pollfd, 2> fds{{{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}}};
+// Reads every open pipe until the child closes it, without letting either fill up.
+void drain(const ChildPipes& pipes, ProcessResult& result) {
+  std::array<pollfd, 2> fds{{{pipes.out_read, POLLIN, 0}, {pipes.err_read, POLLIN, 0}}};
   std::array<std::string*, 2> sinks{&result.out, &result.err};
-  int open_count = 2;
+  int open_count = (pipes.out_read >= 0 ? 1 : 0) + 1;
   std::array<char, 4096> buffer{};
   while (open_count > 0) {
     if (::poll(fds.data(), fds.size(), -1) < 0) {
@@ -110,19 +159,18 @@ ProcessResult run_process(const ProcessRequest& request) {
   const std::vector<char*> argv = pointers_to(argv_words);
   const std::vector<char*> envp = pointers_to(env_words);
 
-  std::array<int, 2> out_pipe{};
-  std::array<int, 2> err_pipe{};
-  if (::pipe2(out_pipe.data(), O_CLOEXEC) != 0 || ::pipe2(err_pipe.data(), O_CLOEXEC) != 0) {
-    throw std::runtime_error("pipe failed");
-  }
+  const ChildPipes pipes = open_pipes(request.stdout_target);
   const pid_t child = ::fork();
   if (child < 0) throw std::runtime_error("fork failed");
-  if (child == 0) exec_child(request, out_pipe[1], err_pipe[1], argv.data(), envp.data());
+  if (child == 0) {
+    if (request.body) run_body(request, pipes);
+    exec_program(request, pipes, argv.data(), envp.data());
+  }
 
-  ::close(out_pipe[1]);
-  ::close(err_pipe[1]);
+  if (pipes.out_write >= 0) ::close(pipes.out_write);
+  ::close(pipes.err_write);
   ProcessResult result;
-  drain(out_pipe[0], err_pipe[0], result);
+  drain(pipes, result);
   int status = 0;
   while (::waitpid(child, &status, 0) < 0) {
     if (errno != EINTR) throw std::runtime_error("waitpid failed");

@@ -1,6 +1,8 @@
 #pragma once
 
-// Runs a program as a child process for end-to-end tests and captures what it does.
+// Runs a program, or a function of the test itself, as a child process and captures what it
+// does: the end-to-end tests run the built command this way, and the unit tests run code whose
+// once-per-process decisions (the report's colour) must start afresh.
 //
 //   ProcessResult result = run_process({.program = ORVANE_BINARY,
 //                                       .arguments = {"benchmark", "--orders", "10"},
@@ -11,7 +13,9 @@
 // the test says) and any extra variables the test lists. Nothing of the test's own environment
 // leaks in, so a run under CI=true behaves like one on a developer's terminal.
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -32,29 +36,38 @@ struct ChildEnvironment {
 /// No colour by any rule: NO_COLOR=1, the other colour variables unset.
 [[nodiscard]] ChildEnvironment plain_environment();
 
-/// Colour forced on for the program's lines and the command-line screens alike: CLICOLOR_FORCE=1,
-/// the other colour variables unset.
+/// Colour forced on for the report and the command-line screens alike: CLICOLOR_FORCE=1, the
+/// other colour variables unset.
 [[nodiscard]] ChildEnvironment forced_colour_environment();
+
+/// Where the child's standard output goes.
+enum class OutputTarget : std::uint8_t {
+  Captured,    // a pipe that the test reads into ProcessResult::out
+  Closed,      // no standard output at all: every write fails (EBADF)
+  UnreadPipe,  // a pipe whose read end is already closed: every write fails (EPIPE)
+  File,        // the file ProcessRequest::stdout_file names, such as "/dev/full"
+};
 
 struct ProcessRequest {
   std::string program{};                 // path of the executable
   std::vector<std::string> arguments{};  // the words after argv[0]
   std::optional<std::string> argv0{};    // what the child sees as argv[0]; default: `program`
+  std::function<void()> body{};          // set: the child runs this instead of `program`
   ChildEnvironment environment{};
-  bool close_stdin = false;                  // true: start with standard input closed
-  bool close_stdout = false;                 // true: start with standard output closed
-  std::optional<std::string> stdout_path{};  // write standard output to this file (e.g.
-                                             // "/dev/full") instead of capturing it
+  bool close_stdin = false;  // true: start with standard input closed; else /dev/null
+  OutputTarget stdout_target = OutputTarget::Captured;
+  std::string stdout_file{};  // with OutputTarget::File
 };
 
 struct ProcessResult {
-  std::string out{};                 // everything written to standard output
+  std::string out{};                 // everything written to a captured standard output
   std::string err{};                 // everything written to standard error
   std::optional<int> exit_status{};  // set when the child exited
   std::optional<int> signal{};       // set when a signal ended the child (e.g. SIGABRT)
 };
 
-/// Runs the request to completion. A child that cannot be started exits with status 127.
+/// Runs the request to completion. A program that cannot be started exits with status 127; a
+/// body that returns exits with status 0.
 [[nodiscard]] ProcessResult run_process(const ProcessRequest& request);
 
 /// A symbolic link with a chosen file name (e.g. "orvane.exe") to a program, in a fresh
