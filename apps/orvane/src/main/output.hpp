@@ -1,5 +1,8 @@
 #pragma once
 
+// The program's own console output: report lines on standard output, where a lost write is fatal
+// and styling follows the report's colour rule, and the "Error: " report on standard error.
+
 #include <string>
 #include <string_view>
 

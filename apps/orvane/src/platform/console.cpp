@@ -14,6 +14,8 @@ int descriptor(StandardStream stream) {
 
 }  // namespace
 
+// The engine's fatal report (fatal.cpp) keeps a loop like this one of its own: the engine and the
+// platform layer may not depend on each other.
 std::expected<void, std::error_code> write_all(StandardStream stream, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written = ::write(descriptor(stream), bytes.data(), bytes.size());

@@ -1,5 +1,8 @@
 #pragma once
 
+// An order book seen from outside for the tests and the fuzzers: its resting orders as a list, and
+// its invariants as one check.
+
 #include <ostream>
 #include <string>
 #include <vector>

@@ -30,7 +30,7 @@ struct OrderBook {
   std::uint64_t next_order_id = 1;  ///< id of the next submitted order
   std::uint64_t next_trade_id = 1;  ///< id of the next fill
 
-  /// An empty book for `symbol`, both id counters at 1.
+  /// An empty book whose symbol is `book_symbol`, both id counters at 1.
   explicit OrderBook(std::string_view book_symbol);
 
   /// Price of the highest bid level, or 0.0 when there are no bids.

@@ -13,8 +13,7 @@ namespace orvane {
 /// The fills of one submission in execution order: a contiguous sequence of Trade.
 ///
 /// The first fill is held inline and only a second one moves the list to the heap, so the most
-/// common submissions, with no fill or one, allocate nothing. (A heap allocation and its release
-/// were a third of the cost of a one-fill submission beyond its clock reads.)
+/// common submissions, with no fill or one, allocate nothing.
 class TradeList {
  public:
   using value_type = Trade;

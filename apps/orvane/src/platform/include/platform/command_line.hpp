@@ -1,5 +1,7 @@
 #pragma once
 
+// What the user sees when a command-line scan does not end in a match, and where it goes.
+
 #include <optional>
 #include <string>
 
