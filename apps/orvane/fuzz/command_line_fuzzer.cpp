@@ -6,6 +6,7 @@
 //
 // Input: the words of the argument vector separated by NUL bytes, argv[0] first. An empty input
 // is an empty argument vector.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -55,9 +56,9 @@ std::string printable(std::string_view text) {
     if (byte >= 0x20 && byte < 0x7f && c != '\\') {
       out += c;
     } else {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
-      out += escaped;
+      std::array<char, 8> escaped{};
+      std::snprintf(escaped.data(), escaped.size(), "\\x%02x", byte);
+      out += escaped.data();
     }
   }
   return out;
@@ -167,7 +168,7 @@ void check_error_screen(const std::string& screen) {
   if (!screen.ends_with(kMoreInformation))
     fail("error screen does not end with the --help line", screen);
   const std::string_view message = std::string_view(screen).substr(7);
-  static constexpr std::string_view kWholeMessages[] = {
+  static constexpr std::array<std::string_view, 2> kWholeMessages{
       "a value is required for '--orders <ORDERS>' but none was supplied",
       "the argument '--orders <ORDERS>' cannot be used multiple times",
   };

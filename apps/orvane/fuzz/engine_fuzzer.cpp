@@ -5,6 +5,7 @@
 // bits 1-3 how the price is given, bits 4-6 how the quantity is given) followed by the bytes
 // that price and quantity need. Decoding never fails; a short tail just ends the run.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -31,9 +32,9 @@ class Input {
 
   template <typename T>
   T take() {
-    std::uint8_t raw[sizeof(T)] = {};
+    std::array<std::uint8_t, sizeof(T)> raw{};
     const std::size_t n = std::min(sizeof(T), bytes_.size());
-    std::memcpy(raw, bytes_.data(), n);
+    std::memcpy(raw.data(), bytes_.data(), n);
     bytes_ = bytes_.subspan(n);
     return std::bit_cast<T>(raw);
   }
@@ -42,8 +43,8 @@ class Input {
   std::span<const std::uint8_t> bytes_;
 };
 
-constexpr double kMids[] = {1000.0, 2981.5, 24500.5, 0.05, 1.0e15, 1.8446744073709550e17,
-                            0.0,    7.0e-3};
+constexpr std::array kMids{1000.0, 2981.5, 24500.5, 0.05, 1.0e15, 1.8446744073709550e17,
+                           0.0,    7.0e-3};
 
 double decode_price(Input& in, unsigned kind, double mid) {
   switch (kind) {

@@ -18,7 +18,7 @@ Symbol::Symbol(std::string_view text) {
 std::string_view Symbol::heap_view() const noexcept {
   const char* text = nullptr;
   std::size_t size = 0;
-  std::memcpy(&text, bytes_.data() + kPointerOffset, sizeof text);
+  std::memcpy(static_cast<void*>(&text), bytes_.data() + kPointerOffset, sizeof text);
   std::memcpy(&size, bytes_.data() + kSizeOffset, sizeof size);
   return {text, size};
 }
@@ -50,14 +50,14 @@ void Symbol::assign(std::string_view text) {
   std::memcpy(copy, text.data(), text.size());
   const std::size_t size = text.size();
   bytes_ = {};
-  std::memcpy(bytes_.data() + kPointerOffset, &copy, sizeof copy);
+  std::memcpy(bytes_.data() + kPointerOffset, static_cast<const void*>(&copy), sizeof copy);
   std::memcpy(bytes_.data() + kSizeOffset, &size, sizeof size);
   bytes_[kInlineCapacity] = static_cast<char>(kOnHeap);
 }
 
 void Symbol::free_heap_text() noexcept {
   char* text = nullptr;
-  std::memcpy(&text, bytes_.data() + kPointerOffset, sizeof text);
+  std::memcpy(static_cast<void*>(&text), bytes_.data() + kPointerOffset, sizeof text);
   delete[] text;
   bytes_ = {};
 }

@@ -41,6 +41,7 @@ void append_section(StyledText& screen, std::string_view heading,
 
 std::vector<HelpEntry> command_entries(const CommandDefinition& command) {
   std::vector<HelpEntry> entries;
+  entries.reserve(command.subcommands.size());
   for (const CommandDefinition& sub : command.subcommands) {
     StyledText names;
     names.append(sub.name, literal_style);
@@ -51,6 +52,7 @@ std::vector<HelpEntry> command_entries(const CommandDefinition& command) {
 
 std::vector<HelpEntry> argument_entries(const CommandDefinition& command) {
   std::vector<HelpEntry> entries;
+  entries.reserve(command.positionals.size());
   for (const PositionalDefinition& positional : command.positionals) {
     StyledText names;
     names.append(positional_form(positional));
@@ -83,6 +85,7 @@ StyledText option_names(const OptionDefinition& option) {
 
 std::vector<HelpEntry> option_entries(const CommandDefinition& command) {
   std::vector<HelpEntry> entries;
+  entries.reserve(command.options.size());
   for (const OptionDefinition& option : command.options) {
     entries.push_back(HelpEntry{.names = option_names(option), .text = option_text(option)});
   }

@@ -60,9 +60,9 @@ std::vector<std::string> similar_names(std::string_view word,
     const double score = jaro_similarity(word, candidate);
     if (score > suggestion_threshold) scored.emplace_back(score, candidate);
   }
-  std::stable_sort(scored.begin(), scored.end(),
-                   [](const auto& x, const auto& y) { return x.first < y.first; });
+  std::ranges::stable_sort(scored, std::ranges::less{}, &std::pair<double, std::string>::first);
   std::vector<std::string> names;
+  names.reserve(scored.size());
   for (auto& entry : scored)
     names.push_back(std::move(entry.second));
   return names;

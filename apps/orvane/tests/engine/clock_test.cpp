@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <limits>
@@ -16,7 +17,7 @@ TEST(Timestamp, CombinesSecondsAndNanosOrGivesZeroOnOverflow) {
     std::int64_t nanos;
     std::int64_t timestamp;
   };
-  const Case cases[] = {
+  const auto cases = std::to_array<Case>({
       {0, 0, 0},
       {1, 5, 1'000'000'005},
       {1'765'000'000, 123'456'789, 1'765'000'000'123'456'789},
@@ -24,7 +25,7 @@ TEST(Timestamp, CombinesSecondsAndNanosOrGivesZeroOnOverflow) {
       {9'223'372'036, 854'775'808, 0},     // one nanosecond later: the sum overflows
       {9'223'372'037, 0, 0},               // the product overflows
       {-1, 0, -1'000'000'000},             // before the epoch
-  };
+  });
   for (const Case& c : cases) {
     SCOPED_TRACE(c.seconds);
     EXPECT_EQ(timestamp_from_parts(c.seconds, c.nanos), c.timestamp);

@@ -16,9 +16,9 @@ constexpr const char* kOverflowReport =
     "thread 'main' failed at .*:[0-9]+:[0-9]+:\nattempt to add with overflow\n";
 
 TEST(FatalErrorDeathTest, ReportNamesThreadLocationAndMessage) {
-  EXPECT_DEATH(
-      fatal_error("something broke"),
-      "thread .main. failed at apps/orvane/tests/engine/fatal_test.cpp:[0-9]+:[0-9]+:\nsomething broke\n");
+  EXPECT_DEATH(fatal_error("something broke"),
+               "thread .main. failed at "
+               "apps/orvane/tests/engine/fatal_test.cpp:[0-9]+:[0-9]+:\nsomething broke\n");
 }
 
 TEST(FatalErrorDeathTest, OrderIdCounterDoesNotWrap) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -18,7 +19,7 @@ TEST(NumberFormat, FixedRoundsTheExactDoubleTiesToEven) {
     int decimals;
     const char* text;
   };
-  const Case cases[] = {
+  const auto cases = std::to_array<Case>({
       {2980.0, 2, "2980.00"},
       {2980.125, 2, "2980.12"},  // exact tie goes to the even digit
       {2980.375, 2, "2980.38"},
@@ -32,7 +33,7 @@ TEST(NumberFormat, FixedRoundsTheExactDoubleTiesToEven) {
       {std::nan(""), 2, "NaN"},
       {kInf, 3, "inf"},
       {-kInf, 1, "-inf"},
-  };
+  });
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(format_fixed(c.value, c.decimals), c.text);
@@ -44,7 +45,7 @@ TEST(NumberFormat, ShortestRoundTripsWithoutExponent) {
     double value;
     const char* text;
   };
-  const Case cases[] = {
+  const auto cases = std::to_array<Case>({
       {298000.0, "298000"},
       {8944.5, "8944.5"},
       {7 * 0.1, "0.7000000000000001"},
@@ -56,7 +57,7 @@ TEST(NumberFormat, ShortestRoundTripsWithoutExponent) {
       {std::nan(""), "NaN"},
       {kInf, "inf"},
       {-kInf, "-inf"},
-  };
+  });
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(format_shortest(c.value), c.text);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
 namespace orvane {
@@ -63,11 +64,11 @@ TEST(Portfolio, MessageNumbersAreShortestRoundTripForms) {
     double price;
     const char* message;
   };
-  const Case cases[] = {
+  const auto cases = std::to_array<Case>({
       {0.5, 7, 0.1, "Insufficient margin! Required: 0.7000000000000001, Available: 0.5"},
       {8000.0, 3, 2981.5, "Insufficient margin! Required: 8944.5, Available: 8000"},
       {-1.0, 0, 5.0, "Insufficient margin! Required: 0, Available: -1"},
-  };
+  });
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     Portfolio account;

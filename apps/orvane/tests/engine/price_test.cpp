@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -17,7 +18,7 @@ TEST(PriceToTicks, RoundsHalvesAwayFromZeroAndSaturates) {
     double price;
     Ticks ticks;
   };
-  const Case cases[] = {
+  const auto cases = std::to_array<Case>({
       {2981.5, 298150},
       {24500.5, 2450050},
       {2980.0, 298000},
@@ -37,7 +38,7 @@ TEST(PriceToTicks, RoundsHalvesAwayFromZeroAndSaturates) {
       {std::numeric_limits<double>::infinity(), kMax},
       {1.8446744073709552e17, kMax},                     // exactly 2^64 ticks
       {1.8446744073709550e17, 18446744073709549568ULL},  // largest double below 2^64 ticks
-  };
+  });
   for (const Case& c : cases) {
     SCOPED_TRACE(c.price);
     EXPECT_EQ(price_to_ticks(c.price), c.ticks);

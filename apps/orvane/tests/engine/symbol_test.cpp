@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -12,7 +13,7 @@ namespace orvane {
 namespace {
 
 // Lengths either side of what fits inside the value, and well beyond.
-const std::string kTexts[] = {
+const auto kTexts = std::to_array<std::string>({
     "",
     "X",
     "RELIANCE",
@@ -20,7 +21,7 @@ const std::string kTexts[] = {
     std::string(23, 'b'),
     std::string(24, 'c'),
     std::string(200, 'd'),
-};
+});
 
 TEST(Symbol, KeepsItsTextThroughCopiesMovesAndAssignments) {
   for (const std::string& text : kTexts) {
@@ -70,7 +71,7 @@ TEST(Symbol, LongSymbolReachesEveryOrderAndTrade) {
   EXPECT_EQ(result.order.symbol, name);
   ASSERT_EQ(result.trades.size(), 1U);
   EXPECT_EQ(result.trades[0].symbol, name);
-  const SubmitResult copy = result;
+  const SubmitResult copy = result;  // NOLINT(performance-unnecessary-copy-initialization)
   EXPECT_EQ(copy.trades[0].symbol, name);
 }
 

@@ -27,8 +27,8 @@ TEST(TradeList, MovedFromListIsEmpty) {
     TradeList source = list_of(fills);
     const TradeList built(std::move(source));
     EXPECT_EQ(built, list_of(fills));
-    EXPECT_TRUE(source.empty());  // NOLINT(bugprone-use-after-move)
-    EXPECT_EQ(source.begin(), source.end());
+    EXPECT_TRUE(source.empty());              // NOLINT(bugprone-use-after-move)
+    EXPECT_EQ(source.begin(), source.end());  // NOLINT(clang-analyzer-cplusplus.Move)
 
     TradeList again = list_of(fills);
     TradeList replaced = list_of(2);

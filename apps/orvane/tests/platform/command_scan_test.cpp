@@ -60,16 +60,21 @@ Scanned scan(std::vector<std::string> words) {
   return scanned;
 }
 
-std::optional<Screen> screen_of(std::vector<std::string> words) {
+// The screen for `tool` followed by `words`; a scan that ends in a match fails the test.
+Screen screen_of(std::vector<std::string> words) {
   std::int64_t count = -1;
   const CommandDefinition definition = tool_definition(count);
   words.insert(words.begin(), "/opt/tool");
-  return screen_for(definition, scan_command_line(definition, words));
+  std::optional<Screen> screen = screen_for(definition, scan_command_line(definition, words));
+  if (!screen) {
+    ADD_FAILURE() << "a match, not a screen";
+    return Screen{};
+  }
+  return *screen;
 }
 
 std::string plain_screen(const std::vector<std::string>& words) {
-  const auto screen = screen_of(words);
-  return screen ? screen->text.render(false) : "<match>";
+  return screen_of(words).text.render(false);
 }
 
 struct ValueCase {
@@ -208,11 +213,10 @@ TEST(CommandScan, ReportsEachKindOfUsageError) {
   };
   for (const ErrorCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.words));
-    const auto screen = screen_of(c.words);
-    ASSERT_TRUE(screen.has_value());
-    EXPECT_EQ(screen->stream, StandardStream::Error);
-    EXPECT_EQ(screen->exit_status, 2);
-    EXPECT_EQ(screen->text.render(false), c.screen);
+    const Screen screen = screen_of(c.words);
+    EXPECT_EQ(screen.stream, StandardStream::Error);
+    EXPECT_EQ(screen.exit_status, 2);
+    EXPECT_EQ(screen.text.render(false), c.screen);
   }
 }
 
@@ -220,10 +224,9 @@ TEST(CommandScan, HelpAndVersionScreensGoToStandardOutputWithStatusZero) {
   for (const std::vector<std::string>& words :
        {std::vector<std::string>{"--help"}, std::vector<std::string>{"-V"}}) {
     SCOPED_TRACE(words.front());
-    const auto screen = screen_of(words);
-    ASSERT_TRUE(screen.has_value());
-    EXPECT_EQ(screen->stream, StandardStream::Output);
-    EXPECT_EQ(screen->exit_status, 0);
+    const Screen screen = screen_of(words);
+    EXPECT_EQ(screen.stream, StandardStream::Output);
+    EXPECT_EQ(screen.exit_status, 0);
   }
   EXPECT_EQ(plain_screen({"--version"}), "tool 2.0.0\n");
   EXPECT_EQ(plain_screen({"stop", "--help"}),
@@ -231,9 +234,7 @@ TEST(CommandScan, HelpAndVersionScreensGoToStandardOutputWithStatusZero) {
 }
 
 TEST(CommandScan, ErrorScreenCarriesItsStylesWhenColourIsOn) {
-  const auto screen = screen_of({"rum"});
-  ASSERT_TRUE(screen.has_value());
-  EXPECT_EQ(screen->text.render(true),
+  EXPECT_EQ(screen_of({"rum"}).text.render(true),
             "\x1b[1;31merror:\x1b[0m unrecognized subcommand '\x1b[33mrum\x1b[0m'\n\n"
             "  \x1b[32mtip:\x1b[0m a similar subcommand exists: '\x1b[32mrun\x1b[0m'\n\n"
             "\x1b[1;4mUsage:\x1b[0m \x1b[1mtool\x1b[0m [COMMAND]\n\n"

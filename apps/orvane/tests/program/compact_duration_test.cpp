@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
+
 namespace orvane {
 namespace {
 
@@ -11,7 +14,7 @@ TEST(CompactDuration, PicksTheUnitAndKeepsEveryDigit) {
     std::uint32_t fraction_ns;
     const char* text;
   };
-  const Case cases[] = {
+  const auto cases = std::to_array<Case>({
       {1, 500'000'000, "1.5s"},
       {2, 0, "2s"},
       {1, 1, "1.000000001s"},
@@ -30,7 +33,7 @@ TEST(CompactDuration, PicksTheUnitAndKeepsEveryDigit) {
       {0, 1, "1ns"},
       {0, 0, "0ns"},
       {18'446'744'073, 709'551'615, "18446744073.709551615s"},
-  };
+  });
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(compact_duration(c.whole_s, c.fraction_ns), c.text);

@@ -99,10 +99,10 @@ TEST(FaultInjection, WorkerCountThatIsNotAPlainPositiveNumberIsRefusedByName) {
       {"+3", "'+3'"},
       {"0x4", "'0x4'"},
       {"2.5", "'2.5'"},
-      {"\x1b[2J\x1b[31mred", "'\\x1b[2J\\x1b[31mred'"},
-      {"4\nthread 'main' failed at", "'4\\nthread \\'main\\' failed at'"},
-      {"\t5\r\x7f\\", "'\\t5\\r\\x7f\\\\'"},
-      {"\xc3\xa9", "'\\xc3\\xa9'"},
+      {"\x1b[2J\x1b[31mred", R"('\x1b[2J\x1b[31mred')"},
+      {"4\nthread 'main' failed at", R"('4\nthread \'main\' failed at')"},
+      {"\t5\r\x7f\\", R"('\t5\r\x7f\\')"},
+      {"\xc3\xa9", R"('\xc3\xa9')"},
       {digits + "x", "'" + digits.substr(0, 64) + "' (the first 64 of 101 bytes)"},
   };
   for (const auto& [count, quoted] : cases) {

@@ -2,6 +2,7 @@
 // with only the measured times masked.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <regex>
 #include <string>
 #include <vector>
@@ -44,12 +45,12 @@ TEST(PaperSessionEndToEnd, PrintsTheWholeTranscriptWithAndWithoutColour) {
     std::vector<std::string> arguments;
     bool colour;
   };
-  const Case cases[] = {
+  const auto cases = std::to_array<Case>({
       {"paper-session, plain", {"paper-session"}, false},
       {"no subcommand, plain", {}, false},
       {"paper-session, colour forced", {"paper-session"}, true},
       {"no subcommand, colour forced", {}, true},
-  };
+  });
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const ProcessResult result =
@@ -92,14 +93,14 @@ TEST(BenchmarkEndToEnd, TradeCountsFollowTheSeededLevels) {
     const char* orders;
     const char* trades;
   };
-  const Case cases[] = {
+  const auto cases = std::to_array<Case>({
       {{"benchmark", "--orders", "1"}, "1", "1"},
       {{"benchmark", "-o", "5000"}, "5000", "5000"},
       {{"benchmark", "--orders=6000"}, "6000", "5667"},
       {{"benchmark", "-o19999"}, "19999", "14999"},
       {{"benchmark", "-o=20000"}, "20000", "15000"},
       {{"benchmark"}, "100000", "15000"},
-  };
+  });
   for (const Case& c : cases) {
     SCOPED_TRACE(c.orders);
     const ProcessResult result = run_orvane(c.arguments, plain_environment());

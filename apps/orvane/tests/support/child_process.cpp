@@ -16,7 +16,7 @@ namespace {
 std::vector<std::string> environment_entries(const ChildEnvironment& env) {
   std::vector<std::string> entries;
   const auto add = [&entries](const char* name, const std::optional<std::string>& value) {
-    if (value) entries.push_back(std::string(name) + "=" + *value);
+    if (value) entries.push_back(std::string(name).append("=").append(*value));
   };
   add("NO_COLOR", env.no_color);
   add("CLICOLOR", env.clicolor);
@@ -24,7 +24,7 @@ std::vector<std::string> environment_entries(const ChildEnvironment& env) {
   add("TERM", env.term);
   add("CI", env.ci);
   for (const auto& [name, value] : env.extra)
-    entries.push_back(name + "=" + value);
+    entries.push_back(std::string(name).append("=").append(value));
   return entries;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "orvane/order_book.hpp"
 #include "reference_book.hpp"
@@ -13,7 +14,7 @@ namespace orvane::test_support {
 /// share one oracle.
 class DifferentialBook {
  public:
-  explicit DifferentialBook(std::string symbol) : book_(std::move(symbol)) {}
+  explicit DifferentialBook(std::string_view symbol) : book_(symbol) {}
 
   /// Submits to both and compares what the cheap checks can see: the returned order, every
   /// trade, the id counters, that the order's quantity is all accounted for, the book's

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <limits>
 
 namespace orvane::test_support {
@@ -7,7 +8,7 @@ namespace orvane::test_support {
 /// Prices at the edges of the tick conversion, mixed into the random flows of the differential
 /// test and the engine fuzzer: NaNs, signed zeros, negatives, infinities, values that saturate,
 /// values one step either side of 2^64 ticks, and sub-tick and half-tick amounts.
-inline constexpr double kEdgeCasePrices[] = {
+inline constexpr std::array kEdgeCasePrices{
     std::numeric_limits<double>::quiet_NaN(),
     -std::numeric_limits<double>::quiet_NaN(),
     0.0,

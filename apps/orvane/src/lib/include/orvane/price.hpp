@@ -26,6 +26,7 @@ using Ticks = std::uint64_t;
   // which is the right answer. It is the shortest chain of dependent steps, and the clock read
   // that follows waits for it. The whole part fits a signed integer, whose conversion is one
   // instruction where an unsigned one takes a compare and a branch.
+  // NOLINTNEXTLINE(bugprone-incorrect-roundings): exact in this range, as said above
   return static_cast<Ticks>(static_cast<std::int64_t>(product + 0.5));
 }
 

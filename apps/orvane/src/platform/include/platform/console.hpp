@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <string_view>
 #include <system_error>
@@ -7,7 +8,7 @@
 namespace orvane::platform {
 
 /// The two standard streams the program writes to.
-enum class StandardStream { Output = 1, Error = 2 };
+enum class StandardStream : std::uint8_t { Output = 1, Error = 2 };
 
 /// Writes all of `bytes` to the stream with as few write calls as the OS allows (one, for any
 /// line of ordinary length), retrying after partial writes and interruptions.
