@@ -22,45 +22,31 @@ namespace {
   std::exit(screen.exit_status);
 }
 
-platform::CommandDefinition subcommand(std::string name, std::string about,
-                                       std::vector<platform::OptionDefinition> options) {
-  return platform::CommandDefinition{.name = std::move(name),
-                                     .about = std::move(about),
-                                     .version = {},
-                                     .options = std::move(options),
-                                     .positionals = {},
-                                     .subcommands = {},
-                                     .is_help_subcommand = false};
-}
-
 }  // namespace
 
 platform::CommandDefinition command_definition(std::uint32_t& orders) {
-  platform::OptionDefinition orders_option{.short_name = 'o',
-                                           .long_name = "orders",
-                                           .value_name = "ORDERS",
-                                           .help = {},
-                                           .default_value = "100000",
-                                           .store = platform::store_into(orders, convert_orders),
-                                           .role = platform::OptionRole::Value};
-  return platform::with_automatic_entries(platform::CommandDefinition{
+  using platform::CommandDefinition;
+  using platform::OptionDefinition;
+  return platform::with_automatic_entries(CommandDefinition{
       .name = "orvane",
       .about = "Orvane - Sub-5us Limit Order Book Zero-Cloud Trading Simulator & Backtester",
       .version = "1.0.0",
-      .options = {},
-      .positionals = {},
-      .subcommands =
-          {
-              subcommand("benchmark",
-                         "Run institutional sub-microsecond limit order book benchmark",
-                         {std::move(orders_option)}),
-              subcommand("paper-session",
-                         "Launch interactive paper trading session with INR 10,00,000 virtual "
-                         "capital",
-                         {}),
+      .subcommands = {
+          CommandDefinition{
+              .name = "benchmark",
+              .about = "Run institutional sub-microsecond limit order book benchmark",
+              .options = {OptionDefinition{.short_name = 'o',
+                                           .long_name = "orders",
+                                           .value_name = "ORDERS",
+                                           .default_value = "100000",
+                                           .store = platform::store_into(orders, convert_orders)}},
           },
-      .is_help_subcommand = false,
-  });
+          CommandDefinition{
+              .name = "paper-session",
+              .about = "Launch interactive paper trading session with INR 10,00,000 virtual "
+                       "capital",
+          },
+      }});
 }
 
 std::expected<std::uint32_t, std::string> convert_orders(std::string_view text) {

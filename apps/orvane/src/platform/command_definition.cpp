@@ -9,24 +9,16 @@ CommandDefinition help_subcommand() {
   return CommandDefinition{
       .name = "help",
       .about = "Print this message or the help of the given subcommand(s)",
-      .version = {},
-      .options = {},
       .positionals = {PositionalDefinition{
           .value_name = "COMMAND", .help = "Print help for the subcommand(s)", .repeats = true}},
-      .subcommands = {},
       .is_help_subcommand = true,
   };
 }
 
 OptionDefinition automatic_flag(OptionRole role, char short_name, const char* long_name,
                                 const char* help) {
-  return OptionDefinition{.short_name = short_name,
-                          .long_name = long_name,
-                          .value_name = {},
-                          .help = help,
-                          .default_value = {},
-                          .store = {},
-                          .role = role};
+  return OptionDefinition{
+      .short_name = short_name, .long_name = long_name, .help = help, .role = role};
 }
 
 }  // namespace

@@ -20,31 +20,21 @@ std::expected<std::int64_t, std::string> convert_count(std::string_view text) {
 // A small tool with one subcommand that takes a value: `tool run [-n <COUNT>]`, `tool stop`. A
 // scan stores the count in `count`.
 CommandDefinition tool_definition(std::int64_t& count) {
-  const auto command = [](std::string name, std::string about,
-                          std::vector<OptionDefinition> options) {
-    return CommandDefinition{.name = std::move(name),
-                             .about = std::move(about),
-                             .version = {},
-                             .options = std::move(options),
-                             .positionals = {},
-                             .subcommands = {},
-                             .is_help_subcommand = false};
-  };
-  const OptionDefinition count_option{.short_name = 'n',
-                                      .long_name = "count",
-                                      .value_name = "COUNT",
-                                      .help = {},
-                                      .default_value = "7",
-                                      .store = store_into(count, convert_count),
-                                      .role = OptionRole::Value};
   return with_automatic_entries(CommandDefinition{
       .name = "tool",
       .about = "A tool",
       .version = "2.0.0",
-      .options = {},
-      .positionals = {},
-      .subcommands = {command("run", "Run it", {count_option}), command("stop", "Stop it", {})},
-      .is_help_subcommand = false});
+      .subcommands = {
+          CommandDefinition{
+              .name = "run",
+              .about = "Run it",
+              .options = {OptionDefinition{.short_name = 'n',
+                                           .long_name = "count",
+                                           .value_name = "COUNT",
+                                           .default_value = "7",
+                                           .store = store_into(count, convert_count)}}},
+          CommandDefinition{.name = "stop", .about = "Stop it"},
+      }});
 }
 
 // What a scan of `tool` followed by `words` ends in, and the count it stored (-1: none).
