@@ -52,17 +52,14 @@ StyledText scope_usage(const CommandScope& scope) {
 }
 
 UsageError value_required(const OptionDefinition& option) {
-  return UsageError{.message = quoted_message("a value is required for ", quoted_form(option),
-                                              invalid_style, " but none was supplied"),
-                    .tips = {},
-                    .usage = std::nullopt};
+  return {.message = quoted_message("a value is required for ", quoted_form(option), invalid_style,
+                                    " but none was supplied")};
 }
 
 UsageError used_twice(const OptionDefinition& option, const CommandScope& scope) {
-  return UsageError{.message = quoted_message("the argument ", quoted_form(option), invalid_style,
-                                              " cannot be used multiple times"),
-                    .tips = {},
-                    .usage = scope_usage(scope)};
+  return {.message = quoted_message("the argument ", quoted_form(option), invalid_style,
+                                    " cannot be used multiple times"),
+          .usage = scope_usage(scope)};
 }
 
 UsageError invalid_value(std::string_view value, const OptionDefinition& option,
@@ -70,7 +67,7 @@ UsageError invalid_value(std::string_view value, const OptionDefinition& option,
   StyledText message = quoted_message("invalid value ", value, invalid_style, " for ");
   message.append(quoted_message("", quoted_form(option), literal_style, ": "));
   message.append(reason);
-  return UsageError{.message = message, .tips = {}, .usage = std::nullopt};
+  return {.message = message};
 }
 
 UsageError unexpected_value(std::string_view value, const OptionDefinition& option,
@@ -78,15 +75,14 @@ UsageError unexpected_value(std::string_view value, const OptionDefinition& opti
   StyledText message = quoted_message("unexpected value ", value, invalid_style, " for ");
   message.append(
       quoted_message("", quoted_form(option), literal_style, " found; no more were expected"));
-  return UsageError{.message = message, .tips = {}, .usage = scope_usage(scope)};
+  return {.message = message, .usage = scope_usage(scope)};
 }
 
 UsageError unexpected_argument(std::string_view word, std::vector<StyledText> tips,
                                StyledText usage) {
-  return UsageError{
-      .message = quoted_message("unexpected argument ", word, invalid_style, " found"),
-      .tips = std::move(tips),
-      .usage = std::move(usage)};
+  return {.message = quoted_message("unexpected argument ", word, invalid_style, " found"),
+          .tips = std::move(tips),
+          .usage = std::move(usage)};
 }
 
 UsageError unrecognized_subcommand(std::string_view word,
@@ -103,9 +99,9 @@ UsageError unrecognized_subcommand(std::string_view word,
     }
     tips.push_back(tip);
   }
-  return UsageError{.message = quoted_message("unrecognized subcommand ", word, invalid_style, ""),
-                    .tips = std::move(tips),
-                    .usage = usage_line(command, usage_name)};
+  return {.message = quoted_message("unrecognized subcommand ", word, invalid_style, ""),
+          .tips = std::move(tips),
+          .usage = usage_line(command, usage_name)};
 }
 
 std::vector<std::string> long_names(const CommandDefinition& command) {
