@@ -31,7 +31,7 @@ TEST(OutputDeathTest, FailedErrorReportIsIgnored) {
   EXPECT_EXIT(
       {
         redirect_to_full_device(STDERR_FILENO);
-        print_error_report("Insufficient margin!");
+        print_error_report(Error("Insufficient margin!"));
         std::exit(1);
       },
       ::testing::ExitedWithCode(1), "");
