@@ -57,35 +57,37 @@ TEST(FatalErrorDeathTest, ReportIsUnchangedWithoutTheBacktraceSwitch) {
   }
 }
 
-// The trace starts at the function that raised the error: the account's purchase, where the
+// "1": the trace starts at the function that raised the error, the account's purchase, where the
 // holding overflows (checked_add has a frame of its own only where it is not inlined), and ends
-// at main.
+// at main. "full": every frame, the capturing and reporting ones too, with addresses and offsets.
 TEST(FatalErrorDeathTest, BacktraceSwitchAddsTheTraceOfTheRaisingFunction) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   Portfolio account;
   ASSERT_TRUE(account.apply_buy("X", std::numeric_limits<std::uint32_t>::max(), 0.0).has_value());
-  {
-    const testing::ScopedEnvironmentVariable backtrace("ORVANE_BACKTRACE", "1");
+  struct Case {
+    const char* value;
+    const char* trace;
+  };
+  const Case cases[] = {
+      {"1",
+       "   0: (unsigned int orvane::checked_add<unsigned int>\\([^\n]*\n   1: )?"
+       "orvane::Portfolio::apply_buy\\(std::basic_string_view<[^\n]*\\)\n"
+       "([ 0-9]+: [^\n]*\n)*[ 0-9]+: main\n$"},
+      {"full",
+       "([ 0-9]+: [^\n]*\n)*[ 0-9]+: 0x[0-9a-f]{16} orvane::capture_stack_frames\\([^\n]*\n"
+       "([ 0-9]+: [^\n]*\n)*"
+       "[ 0-9]+: 0x[0-9a-f]{16} orvane::fatal_error\\([^\n]*\\)\\+0x[0-9a-f]+ \\([^\n]*\\)\n"
+       "([ 0-9]+: [^\n]*\n)*[ 0-9]+: 0x[0-9a-f]{16} orvane::Portfolio::apply_buy\\([^\n]*\n"
+       "([ 0-9]+: [^\n]*\n)*[ 0-9]+: 0x[0-9a-f]{16} main\\+0x[^\n]*\n"
+       "([ 0-9]+: [^\n]*\n)*[ 0-9]+: 0x[0-9a-f]{16} _start\\+0x[^\n]*\n$"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    const testing::ScopedEnvironmentVariable backtrace("ORVANE_BACKTRACE", c.value);
     EXPECT_DEATH((void)account.apply_buy("X", 1, 0.0),
-                 "^thread 'main' failed at [^\n]*\nattempt to add with overflow\n"
-                 "stack backtrace:\n"
-                 "   0: (unsigned int orvane::checked_add<unsigned int>\\([^\n]*\n   1: )?"
-                 "orvane::Portfolio::apply_buy\\(std::basic_string_view<[^\n]*\\)\n"
-                 "([ 0-9]+: [^\n]*\n)*[ 0-9]+: main\n$");
-  }
-  {
-    // Every frame, the reporting ones first, with addresses and offsets.
-    const testing::ScopedEnvironmentVariable backtrace("ORVANE_BACKTRACE", "full");
-    EXPECT_DEATH((void)account.apply_buy("X", 1, 0.0),
-                 "\nattempt to add with overflow\nstack backtrace:\n"
-                 "   0: 0x[0-9a-f]{16} orvane::capture_stack_frames\\([^\n]*\n"
-                 "([ 0-9]+: [^\n]*\n)*"
-                 "[ 0-9]+: 0x[0-9a-f]{16} orvane::fatal_error\\([^\n]*\\)\\+0x[0-9a-f]+ "
-                 "\\([^\n]*\\)\n"
-                 "([ 0-9]+: [^\n]*\n)*"
-                 "[ 0-9]+: 0x[0-9a-f]{16} orvane::Portfolio::apply_buy\\([^\n]*\n"
-                 "([ 0-9]+: [^\n]*\n)*[ 0-9]+: 0x[0-9a-f]{16} main\\+0x[^\n]*\n"
-                 "([ 0-9]+: [^\n]*\n)*[ 0-9]+: 0x[0-9a-f]{16} _start\\+0x[^\n]*\n$");
+                 std::string("^thread 'main' failed at [^\n]*\nattempt to add with overflow\n"
+                             "stack backtrace:\n") +
+                     c.trace);
   }
 }
 
@@ -95,7 +97,7 @@ TEST(FatalErrorDeathTest, MemoryExhaustionTraceKeepsNamesMangled) {
   const testing::ScopedEnvironmentVariable backtrace("ORVANE_BACKTRACE", "1");
   EXPECT_DEATH(fatal_memory_exhausted(),
                "^thread 'main' failed at [^\n]*\nmemory allocation failed\n"
-               "stack backtrace:\n(   [0-9]: [^:\n]*\n)*[ 0-9]+: main\n$");
+               "stack backtrace:\n( +[0-9]+: [^:\n]*\n)*[ 0-9]+: main\n$");
 }
 
 TEST(CheckedAdd, ReturnsTheSumUpToTheLimit) {

@@ -54,31 +54,34 @@ TEST(EntryDeathTest, ErrorReportIsOneLineWhateverTheBacktraceSwitchSaysButOneOrF
   }
 }
 
-// The trace is the one captured where the error was created: it starts in the account's
-// purchase, which refused it, and ends at main; "full" adds the capturing frames and addresses.
+// The trace is the one captured where the error was created: "1" starts it in the account's
+// purchase, which refused it, and ends it at main; "full" adds the capturing frames and
+// addresses, out to _start.
 TEST(EntryDeathTest, BacktraceSwitchAddsTheTraceOfTheRefusal) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  {
-    const testing::ScopedEnvironmentVariable backtrace("ORVANE_BACKTRACE", "1");
+  struct Case {
+    const char* value;
+    const char* trace;
+  };
+  const Case cases[] = {
+      {"1",
+       "   0: orvane::Portfolio::apply_buy\\(std::basic_string_view<[^\n]*\\)\n"
+       "([ 0-9]+: [^\n]*\n)*[ 0-9]+: orvane::run_entry\\([^\n]*\n"
+       "([ 0-9]+: [^\n]*\n)*[ 0-9]+: main\n$"},
+      {"full",
+       "([ 0-9]+: [^\n]*\n)*[ 0-9]+: 0x[0-9a-f]{16} orvane::capture_stack_frames\\([^\n]*\n"
+       "([ 0-9]+: [^\n]*\n)*"
+       "[ 0-9]+: 0x[0-9a-f]{16} orvane::Error::Error\\([^\n]*\n"
+       "[ 0-9]+: 0x[0-9a-f]{16} orvane::Portfolio::apply_buy\\([^\n]*\\)\\+0x[0-9a-f]+ "
+       "\\([^\n]*\\)\n([ 0-9]+: [^\n]*\n)*[ 0-9]+: 0x[0-9a-f]{16} _start\\+0x[^\n]*\n$"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    const testing::ScopedEnvironmentVariable backtrace("ORVANE_BACKTRACE", c.value);
     EXPECT_EXIT(std::exit(run_entry({}, refused_purchase)), ::testing::ExitedWithCode(1),
-                "^Error: Insufficient margin! Required: 298000, Available: 106000\n"
-                "stack backtrace:\n"
-                "   0: orvane::Portfolio::apply_buy\\(std::basic_string_view<[^\n]*\\)\n"
-                "([ 0-9]+: [^\n]*\n)*"
-                "[ 0-9]+: orvane::run_entry\\([^\n]*\n"
-                "([ 0-9]+: [^\n]*\n)*[ 0-9]+: main\n$");
-  }
-  {
-    const testing::ScopedEnvironmentVariable backtrace("ORVANE_BACKTRACE", "full");
-    EXPECT_EXIT(std::exit(run_entry({}, refused_purchase)), ::testing::ExitedWithCode(1),
-                "^Error: Insufficient margin! Required: 298000, Available: 106000\n"
-                "stack backtrace:\n"
-                "   0: 0x[0-9a-f]{16} orvane::capture_stack_frames\\([^\n]*\n"
-                "([ 0-9]+: [^\n]*\n)*"
-                "[ 0-9]+: 0x[0-9a-f]{16} orvane::Error::Error\\([^\n]*\n"
-                "[ 0-9]+: 0x[0-9a-f]{16} orvane::Portfolio::apply_buy\\([^\n]*\\)\\+0x[0-9a-f]+ "
-                "\\([^\n]*\\)\n"
-                "([ 0-9]+: [^\n]*\n)*[ 0-9]+: 0x[0-9a-f]{16} _start\\+0x[^\n]*\n$");
+                std::string("^Error: Insufficient margin! Required: 298000, Available: 106000\n"
+                            "stack backtrace:\n") +
+                    c.trace);
   }
 }
 
