@@ -51,17 +51,23 @@ TEST(BlockPool, GivesIdleSlabsBackOnlyFarBelowItsPeak) {
   const std::size_t mapped = pool.mapped_bytes();
   EXPECT_EQ(pool.slabs_in_use(), 100U);
 
-  // Down to 60 in use: 40 idle slabs are within half of those in use, so all stay resident.
+  // Down to 60 in use: 40 idle slabs are within twice half of those in use, so all stay.
   const std::size_t per_slab = blocks.size() / 100;
   for (std::size_t n = 0; n < 40 * per_slab; ++n)
     pool.release(blocks[n]);
   EXPECT_EQ(pool.slabs_in_use(), 60U);
-  EXPECT_EQ(pool.idle_slabs(), 30U);  // half of 60; the rest went back to the system
+  EXPECT_EQ(pool.idle_slabs(), 40U);
 
-  for (std::size_t n = 40 * per_slab; n < blocks.size(); ++n)
+  // Down to 49 in use: 51 idle are too many, and all but half of 49 go back to the system.
+  for (std::size_t n = 40 * per_slab; n < 51 * per_slab; ++n)
+    pool.release(blocks[n]);
+  EXPECT_EQ(pool.idle_slabs(), 24U);
+
+  for (std::size_t n = 51 * per_slab; n < blocks.size(); ++n)
     pool.release(blocks[n]);
   EXPECT_EQ(pool.slabs_in_use(), 0U);
-  EXPECT_EQ(pool.idle_slabs(), BlockPool::kMinIdleSlabs);
+  EXPECT_GE(pool.idle_slabs(), BlockPool::kMinIdleSlabs);
+  EXPECT_LE(pool.idle_slabs(), 2 * BlockPool::kMinIdleSlabs);
 
   // Growing again reuses the address range it kept instead of mapping more.
   blocks = fill_slabs(pool, 100);

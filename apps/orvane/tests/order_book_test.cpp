@@ -291,7 +291,7 @@ TEST(OrderBook, SweptSideGivesItsStorageBack) {
   EXPECT_EQ(sweep.trades.size(), kLevels + 2);
   EXPECT_EQ(book.total_bid_orders(), 0U);
   EXPECT_EQ(book.storage.slabs_in_use(), 1U);  // the emptied side's one leaf
-  EXPECT_LE(book.storage.idle_slabs(), BlockPool::kMinIdleSlabs);
+  EXPECT_LE(book.storage.idle_slabs(), 2 * BlockPool::kMinIdleSlabs);
   EXPECT_EQ(book_violation(book), "");
 }
 

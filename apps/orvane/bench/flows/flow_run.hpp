@@ -17,8 +17,9 @@ struct FlowOutcome {
   std::uint64_t trades = 0;
   std::uint64_t elapsed_ns = 0;      // submissions and depth reads only
   std::uint64_t results_digest = 0;  // order ids, open quantities and fills of every submission
-  std::uint64_t depth_digest = 0;    // the depth queries read after each submission, if the flow polls
-  std::uint64_t book_digest = 0;     // the resting orders at the end, in priority order
+  std::uint64_t depth_digest =
+      0;                          // the depth queries read after each submission, if the flow polls
+  std::uint64_t book_digest = 0;  // the resting orders at the end, in priority order
 };
 
 /// Folds 64-bit words into a digest (FNV-1a over words).

@@ -58,7 +58,8 @@ OrderFlow::OrderFlow(FlowKind kind, std::uint64_t total, std::uint64_t seed)
 }
 
 std::size_t OrderFlow::next(std::span<FlowOrder> batch) {
-  const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(batch.size(), total_ - made_));
+  const auto count =
+      static_cast<std::size_t>(std::min<std::uint64_t>(batch.size(), total_ - made_));
   for (std::size_t i = 0; i < count; ++i)
     batch[i] = make(made_++);
   return count;
@@ -67,9 +68,8 @@ std::size_t OrderFlow::next(std::span<FlowOrder> batch) {
 FlowOrder OrderFlow::make(std::uint64_t n) {
   switch (kind_) {
     case FlowKind::Benchmark: {
-      constexpr FlowOrder kSeeds[] = {{Side::Sell, 24500.5, 5000},
-                                      {Side::Sell, 24501.0, 10000},
-                                      {Side::Sell, 24502.0, 15000}};
+      constexpr FlowOrder kSeeds[] = {
+          {Side::Sell, 24500.5, 5000}, {Side::Sell, 24501.0, 10000}, {Side::Sell, 24502.0, 15000}};
       if (n < 3) return kSeeds[n];
       return {Side::Buy, 24500.5 + static_cast<double>((n - 3) % 3) * 0.5, 1};
     }

@@ -25,9 +25,9 @@ enum class FlowKind {
 };
 
 inline constexpr FlowKind kAllFlows[] = {
-    FlowKind::Benchmark, FlowKind::NearMid,   FlowKind::WideCrossing,
+    FlowKind::Benchmark,   FlowKind::NearMid, FlowKind::WideCrossing,
     FlowKind::WideResting, FlowKind::Sweeps,  FlowKind::RisingTop,
-    FlowKind::LongLevel, FlowKind::Churn,     FlowKind::DepthPolled,
+    FlowKind::LongLevel,   FlowKind::Churn,   FlowKind::DepthPolled,
 };
 
 [[nodiscard]] std::string_view flow_name(FlowKind kind);

@@ -57,7 +57,6 @@ class PlainBook {
   std::map<Ticks, Level> asks;
   std::uint64_t next_order_id = 1;
   std::uint64_t next_trade_id = 1;
-
 };
 
 }  // namespace orvane::flows

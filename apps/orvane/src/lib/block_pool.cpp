@@ -13,14 +13,14 @@ namespace {
 
 constexpr std::size_t kFirstRegionBytes = std::size_t{256} << 10;
 constexpr std::size_t kLargestRegionBytes = std::size_t{32} << 20;
+constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
 
 struct FreeBlock {
   void* next;
 };
 
-// Maps `bytes` of zeroed memory aligned to a slab, trimming the unaligned ends.
-void* map_slab_aligned(std::size_t bytes) {
-  constexpr std::size_t alignment = BlockPool::kSlabBytes;
+// Maps `bytes` of zeroed memory aligned to `alignment`, trimming the unaligned ends.
+void* map_aligned(std::size_t bytes, std::size_t alignment) {
   const std::size_t padded = bytes + alignment;
   void* raw = ::mmap(nullptr, padded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (raw == MAP_FAILED) fatal_error("memory allocation failed");
@@ -139,13 +139,27 @@ void BlockPool::retire(Slab* slab) noexcept {
   idle_ = slab;
   ++idle_count_;
   const std::size_t keep = std::max(kMinIdleSlabs, slabs_in_use_ / 2);
+  if (idle_count_ > 2 * keep) drop_idle(keep);
+}
+
+// Gives the pages of idle slabs back until `keep` remain, in one call per run of neighbouring
+// slabs: each call costs a flush of the address translations, more than the pages themselves.
+void BlockPool::drop_idle(std::size_t keep) noexcept {
+  const std::size_t first = dropped_.size();
+  // Keeping the addresses may allocate; without memory that is a fatal error.
   while (idle_count_ > keep) {
-    Slab* dropped = std::exchange(idle_, idle_->next);
+    dropped_.push_back(reinterpret_cast<std::byte*>(std::exchange(idle_, idle_->next)));
     --idle_count_;
-    // Advice only: should the system refuse, the pages stay resident and the slab is reused all
-    // the same. Keeping its address may allocate; without memory that is a fatal error.
-    ::madvise(dropped, kSlabBytes, MADV_DONTNEED);
-    dropped_.push_back(reinterpret_cast<std::byte*>(dropped));
+  }
+  const auto batch = dropped_.begin() + static_cast<std::ptrdiff_t>(first);
+  std::sort(batch, dropped_.end());
+  for (auto run = batch; run != dropped_.end();) {
+    auto run_end = run + 1;
+    while (run_end != dropped_.end() && *run_end == *(run_end - 1) + kSlabBytes)
+      ++run_end;
+    // Advice only: should the system refuse, the pages stay resident and are reused all the same.
+    ::madvise(*run, static_cast<std::size_t>(run_end - run) * kSlabBytes, MADV_DONTNEED);
+    run = run_end;
   }
 }
 
@@ -153,7 +167,14 @@ void BlockPool::map_region() {
   const std::size_t bytes = regions_.empty()
                                 ? kFirstRegionBytes
                                 : std::min(regions_.back().bytes * 2, kLargestRegionBytes);
-  void* base = map_slab_aligned(bytes);
+  void* base = nullptr;
+  if (bytes >= kHugePageBytes) {
+    base = map_aligned(bytes, kHugePageBytes);
+    // Advice only: without transparent huge pages the region works the same, with more faults.
+    ::madvise(base, bytes, MADV_HUGEPAGE);
+  } else {
+    base = map_aligned(bytes, kSlabBytes);
+  }
   regions_.push_back(Region{base, bytes});
   carve_ = static_cast<std::byte*>(base);
   carve_end_ = carve_ + bytes;

@@ -38,7 +38,7 @@ std::uint32_t Ladder::position_in(const Leaf& leaf, Rank key) const noexcept {
   return static_cast<std::uint32_t>(found - first);
 }
 
-LadderLevel& Ladder::find_or_create(Ticks ticks, BlockPool& pool) {
+void Ladder::rest_elsewhere(Ticks ticks, const RestingOrder& order, BlockPool& pool) {
   static_assert(sizeof(Leaf) == BlockPool::block_bytes(kNodeSizeClass));
   static_assert(sizeof(Inner) == BlockPool::block_bytes(kNodeSizeClass));
   if (root_ == nullptr) {
@@ -58,18 +58,22 @@ LadderLevel& Ladder::find_or_create(Ticks ticks, BlockPool& pool) {
     leaf = static_cast<Leaf*>(node);
   }
   const std::uint32_t position = position_in(*leaf, key);
-  if (position < leaf->count && leaf->levels[position].ticks == ticks)
-    return leaf->levels[position];
-  if (leaf->count == kLeafCapacity) return insert_splitting(ticks, pool);
-
+  if (position < leaf->count && leaf->levels[position].ticks == ticks) {
+    leaf->levels[position].orders.push_back(order, pool);
+    return;
+  }
+  if (leaf->count == kLeafCapacity) {
+    insert_splitting(ticks, order, pool);
+    return;
+  }
   LadderLevel* slot = leaf->levels + position;
   std::memmove(static_cast<void*>(slot + 1), slot, (leaf->count - position) * sizeof(LadderLevel));
   ++leaf->count;
   ++level_count_;
-  return *::new (slot) LadderLevel{ticks, {}};
+  ::new (slot) LadderLevel{ticks, PriceLevel(order)};
 }
 
-LadderLevel& Ladder::insert_splitting(Ticks ticks, BlockPool& pool) {
+void Ladder::insert_splitting(Ticks ticks, const RestingOrder& order, BlockPool& pool) {
   const Rank key = rank(ticks);
   PathStep path[kMaxHeight];
   void* node = root_;
@@ -108,10 +112,8 @@ LadderLevel& Ladder::insert_splitting(Ticks ticks, BlockPool& pool) {
   std::memmove(static_cast<void*>(slot + 1), slot, (target->count - at) * sizeof(LadderLevel));
   ++target->count;
   ++level_count_;
-  ::new (slot) LadderLevel{ticks, {}};
-
+  ::new (slot) LadderLevel{ticks, PriceLevel(order)};
   insert_into_parents(path, height_, rank(right->levels[0].ticks), right, pool);
-  return *slot;
 }
 
 // Adds `right`, split off the node at path[depth - 1]'s chosen child, with `key` its lowest
@@ -162,7 +164,7 @@ void Ladder::insert_into_parents(PathStep* path, std::size_t depth, Rank key, vo
   ++height_;
 }
 
-void Ladder::remove_best_levels(std::size_t count, BlockPool& pool) noexcept {
+void Ladder::remove_best_leaves(std::size_t count, BlockPool& pool) noexcept {
   level_count_ -= count;
   while (count > 0) {
     const std::uint32_t here =

@@ -61,7 +61,7 @@ void PriceLevel::append_block(BlockPool& pool) {
   tail_capacity_ = block->capacity;
 }
 
-void PriceLevel::pop_front(std::size_t count, BlockPool& pool) noexcept {
+void PriceLevel::pop_front_blocks(std::size_t count, BlockPool& pool) noexcept {
   if (count == 0) return;
   if (inline_head_) {
     inline_head_ = false;

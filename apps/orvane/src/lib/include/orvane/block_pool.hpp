@@ -17,11 +17,14 @@ namespace orvane {
 /// a growing book touches each page once and pages it has never used cost nothing.
 ///
 /// Reuse and return, with hysteresis: a freed block goes back to its slab, and a slab with no
-/// block in use becomes idle, ready for blocks of any size. The pool keeps idle slabs resident up
-/// to half the number in use (at least 16, 1 MiB); past that an idle slab's pages go back to the
-/// system (its address range stays mapped and is reused first when the book grows again). So a
-/// book that shrinks far below its peak returns the difference, and one that churns around a
-/// steady size never maps or drops pages per order. Regions are unmapped when the pool dies.
+/// block in use becomes idle, ready for blocks of any size. Let `keep` be half the slabs in use,
+/// but at least 16 (1 MiB). Idle slabs stay resident until there are more than twice `keep`;
+/// then the pages of all but `keep` of them go back to the system, neighbouring slabs in one
+/// call, and their address ranges stay mapped, to be reused first when the book grows again. So
+/// a book whose live orders fall far below its peak returns the difference, and one that churns
+/// around a steady size never maps or drops pages per order. Regions of 2 MiB and more ask for
+/// transparent huge pages, which saves a growing book most of its page faults. Regions are
+/// unmapped when the pool dies.
 ///
 /// Worst case: acquire and release cost O(1) apart from a system call when a region is mapped or
 /// a slab's pages are dropped. Per block, the header slot costs 1/1024 (64-byte blocks) to 1/16
@@ -77,6 +80,7 @@ class BlockPool {
   static Slab* slab_of(void* block) noexcept;
   Slab* open_slab(std::size_t size_class);
   void retire(Slab* slab) noexcept;
+  void drop_idle(std::size_t keep) noexcept;
   void map_region();
   void unmap_all() noexcept;
 

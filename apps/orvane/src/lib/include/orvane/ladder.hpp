@@ -120,9 +120,11 @@ class Ladder {
   /// Appends `order` to the level at `ticks`, creating that level if there is none.
   void rest(Ticks ticks, const RestingOrder& order, BlockPool& pool) {
     // Most orders rest at the best price: that case costs no search and no call.
-    LadderLevel& level =
-        level_count_ != 0 && best().ticks == ticks ? best() : find_or_create(ticks, pool);
-    level.orders.push_back(order, pool);
+    if (level_count_ != 0 && best().ticks == ticks) {
+      best().orders.push_back(order, pool);
+    } else {
+      rest_elsewhere(ticks, order, pool);
+    }
     ++order_count_;
   }
 
@@ -133,7 +135,14 @@ class Ladder {
   }
 
   /// Removes the `count` best levels, which must be empty.
-  void remove_best_levels(std::size_t count, BlockPool& pool) noexcept;
+  void remove_best_levels(std::size_t count, BlockPool& pool) noexcept {
+    if (count < last_->count || height_ == 0) {  // no leaf leaves the tree: no call
+      last_->count -= static_cast<std::uint32_t>(count);
+      level_count_ -= count;
+      return;
+    }
+    remove_best_leaves(count, pool);
+  }
 
  private:
   using Rank = Ticks;  // the price turned so that the best level ranks highest
@@ -163,8 +172,9 @@ class Ladder {
   [[nodiscard]] LadderLevel& best() const noexcept { return last_->levels[last_->count - 1]; }
   [[nodiscard]] std::uint32_t position_in(const Leaf& leaf, Rank key) const noexcept;
 
-  LadderLevel& find_or_create(Ticks ticks, BlockPool& pool);
-  LadderLevel& insert_splitting(Ticks ticks, BlockPool& pool);
+  void rest_elsewhere(Ticks ticks, const RestingOrder& order, BlockPool& pool);
+  void insert_splitting(Ticks ticks, const RestingOrder& order, BlockPool& pool);
+  void remove_best_leaves(std::size_t count, BlockPool& pool) noexcept;
   void insert_into_parents(PathStep* path, std::size_t depth, Rank key, void* right,
                            BlockPool& pool);
   void remove_last_leaf(BlockPool& pool) noexcept;

@@ -94,6 +94,11 @@ class PriceLevel {
   using Iterator = BasicIterator<RestingOrder>;
   using ConstIterator = BasicIterator<const RestingOrder>;
 
+  /// An empty level.
+  PriceLevel() noexcept {}  // NOLINT(modernize-use-equals-default): leaves first_ unwritten
+  /// A level holding `first` alone, inline.
+  explicit PriceLevel(const RestingOrder& first) noexcept : first_(first), inline_head_(true) {}
+
   [[nodiscard]] bool empty() const noexcept { return !inline_head_ && head_ == nullptr; }
   /// Counts the orders: O(blocks), for checks and tests; the ladder keeps its own totals.
   [[nodiscard]] std::size_t size() const noexcept;
@@ -120,7 +125,13 @@ class PriceLevel {
 
   /// Removes the `count` oldest orders (at most all of them), giving emptied blocks back to
   /// `pool`.
-  void pop_front(std::size_t count, BlockPool& pool) noexcept;
+  void pop_front(std::size_t count, BlockPool& pool) noexcept {
+    if (head_ == nullptr) {  // at most the inline order, and no call for it
+      if (count > 0) inline_head_ = false;
+      return;
+    }
+    pop_front_blocks(count, pool);
+  }
 
  private:
   template <typename Order>
@@ -133,6 +144,7 @@ class PriceLevel {
     return {at, head_->orders() + run, head_, this};
   }
   void push_back_slow(const RestingOrder& order, BlockPool& pool);
+  void pop_front_blocks(std::size_t count, BlockPool& pool) noexcept;
   void append_block(BlockPool& pool);
   void shrink_head(BlockPool& pool);
 
