@@ -3,8 +3,10 @@
 // empties.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
+#include <numeric>
 #include <random>
 #include <vector>
 
@@ -84,6 +86,63 @@ BENCHMARK(BM_LadderRestNearTop)->Arg(16)->Arg(256)->Arg(4096);
 BENCHMARK(BM_MapRestNearTop)->Arg(16)->Arg(256)->Arg(4096);
 BENCHMARK(BM_LadderRestAnywhere)->Arg(4096)->Arg(1'000'000);
 BENCHMARK(BM_MapRestAnywhere)->Arg(4096)->Arg(1'000'000);
+
+// A new level in a ladder of 100000 levels at even prices: beyond the best, below the worst, in
+// the middle (each next to the one before), or at a random place. Every iteration creates a
+// level. The first three cost about the same; at random places the cost is cache misses, since a
+// book of this size does not fit the caches.
+enum class Where { Best, Worst, Middle, Anywhere };
+constexpr benchmark::IterationCount kIterations = 50'000;
+
+void ladder_new_level(benchmark::State& state, Where where) {
+  constexpr Ticks kLevels = 100'000;
+  constexpr Ticks kBase = 10'000'000;
+  BlockPool pool;
+  Ladder bids(Side::Buy);
+  std::uint64_t id = 1;
+  for (Ticks n = 0; n < kLevels; ++n)
+    bids.rest(kBase + 2 * n, RestingOrder{id++, 1.0, 0, 1}, pool);
+  std::vector<Ticks> odd(kLevels);
+  std::iota(odd.begin(), odd.end(), Ticks{0});
+  std::ranges::shuffle(odd, std::mt19937_64(3));
+  std::size_t n = 0;
+  for (auto _ : state) {
+    Ticks ticks = 0;
+    switch (where) {
+      case Where::Best:
+        ticks = kBase + 2 * kLevels + n;
+        break;
+      case Where::Worst:
+        ticks = kBase - 1 - n;
+        break;
+      case Where::Middle:
+        ticks = kBase + kLevels + 2 * n + 1;
+        break;
+      case Where::Anywhere:
+        ticks = kBase + 2 * odd[n % kLevels] + 1;
+        break;
+    }
+    bids.rest(ticks, RestingOrder{id++, 1.0, 0, 1}, pool);
+    ++n;  // at most kIterations, fewer than the prices prepared
+  }
+}
+
+void BM_LadderNewLevelAtBest(benchmark::State& state) {
+  ladder_new_level(state, Where::Best);
+}
+void BM_LadderNewLevelAtWorst(benchmark::State& state) {
+  ladder_new_level(state, Where::Worst);
+}
+void BM_LadderNewLevelInTheMiddle(benchmark::State& state) {
+  ladder_new_level(state, Where::Middle);
+}
+void BM_LadderNewLevelAnywhere(benchmark::State& state) {
+  ladder_new_level(state, Where::Anywhere);
+}
+BENCHMARK(BM_LadderNewLevelAtBest)->Iterations(kIterations);
+BENCHMARK(BM_LadderNewLevelAtWorst)->Iterations(kIterations);
+BENCHMARK(BM_LadderNewLevelInTheMiddle)->Iterations(kIterations);
+BENCHMARK(BM_LadderNewLevelAnywhere)->Iterations(kIterations);
 
 }  // namespace
 }  // namespace orvane
