@@ -62,6 +62,8 @@ SubmitResult OrderBook::submit_order(Side side, double price, std::uint32_t quan
   Ladder& opposite = buying ? asks : bids;
   Ladder& own = buying ? bids : asks;
   std::uint32_t remaining = quantity;
+  // Built member by member, the fields known up front before the walk: initialised as one
+  // aggregate, the result would be cleared in bulk on every call.
   SubmitResult result;
   Order& order = result.order;
   order.id = id;
