@@ -80,5 +80,24 @@ TEST(PriceLevel, FirstOrderTakesNoBlock) {
   EXPECT_EQ(ids_of(level), (std::vector<std::uint64_t>{2, 3}));
 }
 
+TEST(PriceLevel, DrainedLevelMovesItsFewOrdersToOneSmallBlock) {
+  // 150 orders: one inline, then blocks of 1, 3, 7, 15, 31, 63 and 29 orders in a block of 127.
+  // Removing 119 leaves 2 in the 63-order block and 29 in the 127-order one: 31 orders in 190
+  // slots, which move to one block of 31.
+  BlockPool pool;
+  PriceLevel level;
+  for (std::uint64_t id = 1; id <= 150; ++id)
+    level.push_back(order_with_id(id), pool);
+  level.pop_front(119, pool);
+  std::vector<std::uint64_t> expected;
+  for (std::uint64_t id = 120; id <= 150; ++id)
+    expected.push_back(id);
+  EXPECT_EQ(ids_of(level), expected);
+  EXPECT_EQ(pool.slabs_in_use(), 1U);  // one block left, of one size
+  level.push_back(order_with_id(151), pool);
+  expected.push_back(151);
+  EXPECT_EQ(ids_of(level), expected);
+}
+
 }  // namespace
 }  // namespace orvane

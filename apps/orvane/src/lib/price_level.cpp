@@ -85,17 +85,26 @@ void PriceLevel::pop_front_blocks(std::size_t count, BlockPool& pool) noexcept {
       return;
     }
   }
-  if (head_ != nullptr && head_ == tail_ && head_->size_class >= 2 &&
-      (std::size_t{tail_index_} - head_index_) * 4 <= head_->capacity) {
-    shrink_head(pool);
-  }
+  compact_if_sparse(pool);
 }
 
-void PriceLevel::shrink_head(BlockPool& pool) {
-  const std::size_t live = std::size_t{tail_index_} - head_index_;
+// A level whose blocks hold four times its orders or more moves them to one block of their size,
+// so a level that once was long does not keep large blocks for a few orders. Only a level of one
+// or two blocks can be that sparse: blocks between the head and the tail are full, and each block
+// is at most about twice the size of the one before.
+void PriceLevel::compact_if_sparse(BlockPool& pool) {
+  if (head_ == nullptr || (head_ != tail_ && head_->next != tail_)) return;
+  const std::size_t in_head = (head_ == tail_ ? tail_index_ : head_->capacity) - head_index_;
+  const std::size_t in_tail = head_ == tail_ ? 0 : tail_index_;
+  const std::size_t largest = std::max(head_->capacity, tail_->capacity);
+  const std::size_t live = in_head + in_tail;
+  if (largest < OrderBlock::capacity_of(2) || live * 4 > largest) return;
   OrderBlock* block = new_block(size_class_for(live), pool);
   std::memcpy(static_cast<void*>(block->orders()), head_->orders() + head_index_,
-              live * sizeof(RestingOrder));
+              in_head * sizeof(RestingOrder));
+  std::memcpy(static_cast<void*>(block->orders() + in_head), tail_->orders(),
+              in_tail * sizeof(RestingOrder));
+  if (tail_ != head_) pool.release(tail_);
   pool.release(head_);
   head_ = tail_ = block;
   head_index_ = 0;

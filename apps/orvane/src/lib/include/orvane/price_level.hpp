@@ -34,11 +34,13 @@ static_assert(sizeof(OrderBlock) == 16);
 /// The first order of a fresh level is held inside the level itself, so a level of one order
 /// costs no block at all. Later orders go to a queue of blocks from the book's pool, each new
 /// block sized to about the orders the level holds (1 order, then 3, 7 ... up to 127), so a
-/// level's blocks hold at most about twice its orders. When the orders left in the only block of
-/// a level fall to a quarter of its capacity they move to a block of their size. Appending and
-/// removing from the front cost O(1) (amortised: a shrink copies at most a quarter of a block,
-/// after three quarters of it were removed) and never move the orders behind, so a fill at the
-/// head of a 100000-order level costs what it costs at the head of a short one.
+/// growing level's blocks hold at most about twice its orders. When removals leave a level's
+/// orders filling a quarter of its largest block or less (only a level of one or two blocks can
+/// be that sparse), they move to one block of their size: a level never holds much more than four
+/// times its orders, 128 bytes an order, plus one block header. Appending and removing from the
+/// front cost O(1) (amortised: a move copies at most a quarter of a block, after at least a
+/// quarter of it was removed) and never move the orders behind, so a fill at the head of a
+/// 100000-order level costs what it costs at the head of a short one.
 ///
 /// The level is plain data (56 bytes) that may be moved by copying its bytes: nothing points
 /// into it. An empty level holds no block.
@@ -146,7 +148,7 @@ class PriceLevel {
   void push_back_slow(const RestingOrder& order, BlockPool& pool);
   void pop_front_blocks(std::size_t count, BlockPool& pool) noexcept;
   void append_block(BlockPool& pool);
-  void shrink_head(BlockPool& pool);
+  void compact_if_sparse(BlockPool& pool);
 
   RestingOrder first_;               // the inline order, the oldest one while inline_head_
   OrderBlock* head_ = nullptr;       // oldest block; null when the level has none
