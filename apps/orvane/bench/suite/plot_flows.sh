@@ -23,7 +23,7 @@ engines="$(head -1 "$work/benchmark.dat" | cut -d' ' -f3-)"
   echo "set terminal pngcairo size 1500,1200 font 'sans,10'"
   echo "set output '$repo/docs/flows.png'"
   echo "set multiplot layout 3,3 title 'ns per order against orders, medians of the rounds (log scales)'"
-  echo "set logscale xy; set grid; set key top left; set xtics ('1e4' 1e4, '1e5' 1e5, '1e6' 1e6)"
+  echo "set logscale xy; set grid; set key below horizontal; set xtics ('1e4' 1e4, '1e5' 1e5, '1e6' 1e6)"
   echo "set xrange [7e3:1.4e6]"
   for flow in benchmark near-mid wide-crossing wide-resting sweeps rising-top long-level churn \
     depth-polled; do
