@@ -12,10 +12,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "orvane/stack_trace.hpp"
+
 namespace orvane {
 namespace {
 
-// Best effort: a report that cannot be written is lost, the process ends all the same.
+// Best effort: a report that cannot be written is lost, the process ends all the same. The
+// platform console has a write loop too, but the engine and the platform may not depend on each
+// other, and this one must never allocate.
 void write_all(int fd, std::string_view text) noexcept {
   while (!text.empty()) {
     const ssize_t written = ::write(fd, text.data(), text.size());
@@ -81,9 +85,17 @@ void claim_the_report(pid_t self) noexcept {
     ::pause();
 }
 
-}  // namespace
+// Set when the unwinder could not be loaded at start-up because memory had run out: a report then
+// skips the trace, since trying again would allocate.
+std::atomic<bool>& unwinder_unavailable() noexcept {
+  static std::atomic<bool> unavailable{false};
+  return unavailable;
+}
 
-void fatal_error(std::string_view message, std::source_location where) noexcept {
+// Writes the report, with the stack trace from the frame that returns to `raised_at` when one is
+// asked for, and aborts.
+[[noreturn]] void report_and_abort(std::string_view message, std::source_location where,
+                                   const void* raised_at, Demangling demangling) noexcept {
   claim_the_report(current_thread_id());
   std::array<char, 32> name_storage{};
   ReportBuffer report;
@@ -98,8 +110,30 @@ void fatal_error(std::string_view message, std::source_location where) noexcept 
   report.append(":\n");
   report.append(message);
   report.append("\n");
+  const BacktraceMode mode = unwinder_unavailable().load() ? BacktraceMode::Off : backtrace_mode();
+  std::array<void*, kMostStackFrames> frames{};
+  write_stack_trace(report, capture_stack_frames(frames, raised_at, mode), mode, demangling);
   report.flush();
   std::abort();
+}
+
+}  // namespace
+
+// Never inlined: the trace starts at the frame that these functions return to, the raising one.
+[[gnu::noinline]] void fatal_error(std::string_view message, std::source_location where) noexcept {
+  report_and_abort(message, where, __builtin_return_address(0), Demangling::Demangle);
+}
+
+[[gnu::noinline]] void fatal_memory_exhausted(std::source_location where) noexcept {
+  report_and_abort("memory allocation failed", where, __builtin_return_address(0),
+                   Demangling::KeepMangled);
+}
+
+void prepare_fatal_reports() noexcept {
+  const BacktraceMode mode = backtrace_mode();
+  if (mode == BacktraceMode::Off) return;
+  std::array<void*, 1> frame{};
+  if (capture_stack_frames(frame, nullptr, mode).empty()) unwinder_unavailable().store(true);
 }
 
 }  // namespace orvane

@@ -1,26 +1,15 @@
 // The order book and its matching walk.
 //
-// Storage, and the figures behind each choice (bench/ and `orvane benchmark`, see
-// docs/performance.md):
-// - Each side is a Ladder: a flat array of price levels sorted from the worst price to the best,
-//   so the walk starts at the back and emptied levels are popped off the end. Against a std::map
-//   it is even with 16 levels and ahead with 250 and 3800 (49 against 60 ns and 77 against 81 ns
-//   per rest-and-take); the best level is always one load away.
-// - Each level is a queue of fixed-size blocks of 32-byte resting orders from the ladder's own
-//   pool, which carves them in address order from growing regions on transparent huge pages and
-//   recycles freed ones. A growing level never copies an order and a fill at the head costs the
-//   same however long the level is (about 80 ns per fill at 1000 and at 100000 orders); the
-//   benchmark's million orders take 650 page faults instead of 40000 and half the peak memory
-//   of a vector-of-orders book.
-// - The trade list keeps its first fill inline and symbols of up to 23 bytes copy as three words,
-//   so a one-fill submission allocates nothing: it went from 1.5x to about 1.2x the cost of its
-//   three clock reads. The result is filled member by member: initialising it as one aggregate
-//   made GCC clear all 160 bytes with `rep stos` on every call, which cost more than that. The
-//   order's fields known up front are set before the walk with the symbol last, so the compiler
-//   drops the default zeroing they replace.
-// - Each clock read waits for all the work before it, so between two reads the longest chain of
-//   dependent steps costs the time, not the number of instructions: rounding to ticks by adding
-//   one half (price.hpp) took a resting submission from 1.35x to 1.27x its clock reads.
+// Storage. Each side is a Ladder: a B+-tree of price levels keyed so that the best level comes
+// last, with the leaf of the best levels kept at hand. Matching starts at the best level and
+// removes levels only there, and most orders rest at or near the best price, so the common paths
+// touch one leaf and no inner node; an order resting anywhere else costs one descent of a
+// shallow tree, which keeps every submission at O(log levels + fills) however wide the book.
+// A level holds its first order inline and later ones in a queue of blocks that grow with the
+// level, so a one-order level costs one 64-byte tree slot and a long level fills at its head in
+// O(1). Tree nodes and order blocks of both sides come from one pool per book, which reuses
+// them and gives idle memory back to the system. Each ladder keeps its order total as orders
+// rest and leave, so the depth queries read a number.
 //
 // The walk: visit the opposite levels from the best price while they are within the limit and
 // quantity remains; within a level fill from the oldest order on. Structural changes are deferred:
@@ -40,7 +29,7 @@ namespace orvane {
 namespace {
 
 double best_price(const Ladder& ladder) noexcept {
-  return ladder.empty() ? 0.0 : ticks_to_price(ladder.best_key());
+  return ladder.empty() ? 0.0 : ticks_to_price(ladder.best_ticks());
 }
 
 }  // namespace
@@ -73,6 +62,8 @@ SubmitResult OrderBook::submit_order(Side side, double price, std::uint32_t quan
   Ladder& opposite = buying ? asks : bids;
   Ladder& own = buying ? bids : asks;
   std::uint32_t remaining = quantity;
+  // Built member by member, the fields known up front before the walk: initialised as one
+  // aggregate, the result would be cleared in bulk on every call.
   SubmitResult result;
   Order& order = result.order;
   order.id = id;
@@ -83,7 +74,7 @@ SubmitResult OrderBook::submit_order(Side side, double price, std::uint32_t quan
   std::size_t emptied_levels = 0;
 
   for (LadderLevel& level : opposite.by_priority()) {
-    if (opposite.is_beyond(level.key, ticks) || remaining == 0) break;
+    if (opposite.is_beyond(level.ticks, ticks) || remaining == 0) break;
     std::size_t filled_orders = 0;
     for (RestingOrder& resting : level.orders) {
       const std::uint32_t fill = std::min(resting.quantity, remaining);
@@ -101,13 +92,13 @@ SubmitResult OrderBook::submit_order(Side side, double price, std::uint32_t quan
       remaining -= fill;
       if (remaining == 0) break;
     }
-    if (filled_orders > 0) opposite.remove_front(level, filled_orders);
+    if (filled_orders > 0) opposite.remove_front(level, filled_orders, storage);
     if (level.orders.empty()) ++emptied_levels;
   }
-  if (emptied_levels > 0) opposite.remove_best_levels(emptied_levels);
+  if (emptied_levels > 0) opposite.remove_best_levels(emptied_levels, storage);
 
   const std::int64_t timestamp = wall_clock_timestamp_ns();
-  if (remaining > 0) own.rest(ticks, RestingOrder{id, price, timestamp, remaining});
+  if (remaining > 0) own.rest(ticks, RestingOrder{id, price, timestamp, remaining}, storage);
   order.timestamp = timestamp;
   order.quantity = remaining;
   return result;

@@ -1,9 +1,55 @@
 #include "orvane/price_level.hpp"
 
-namespace orvane {
+#include <algorithm>
+#include <cstring>
 
-void PriceLevel::add_block(OrderPool& pool) {
-  OrderBlock* block = pool.acquire();
+namespace orvane {
+namespace {
+
+// The smallest block that holds `orders` orders, or the largest block.
+std::size_t size_class_for(std::size_t orders) noexcept {
+  std::size_t size_class = 0;
+  while (size_class + 1 < BlockPool::kSizeClasses && OrderBlock::capacity_of(size_class) < orders)
+    ++size_class;
+  return size_class;
+}
+
+OrderBlock* new_block(std::size_t size_class, BlockPool& pool) {
+  return ::new (pool.acquire(size_class)) OrderBlock{nullptr, OrderBlock::capacity_of(size_class),
+                                                     static_cast<std::uint16_t>(size_class)};
+}
+
+}  // namespace
+
+std::size_t PriceLevel::size() const noexcept {
+  std::size_t count = inline_head_ ? 1 : 0;
+  for (const OrderBlock* block = head_; block != nullptr; block = block->next) {
+    const std::size_t end = block == tail_ ? tail_index_ : block->capacity;
+    count += end - (block == head_ ? head_index_ : 0);
+  }
+  return count;
+}
+
+void PriceLevel::push_back_slow(const RestingOrder& order, BlockPool& pool) {
+  if (empty()) {
+    first_ = order;
+    inline_head_ = true;
+    return;
+  }
+  append_block(pool);
+  ::new (tail_->orders() + tail_index_++) RestingOrder(order);
+}
+
+void PriceLevel::append_block(BlockPool& pool) {
+  // A new block about the size of the level so far: the orders in its only block when it has
+  // one, else twice the newest block.
+  std::size_t size_class = 0;
+  if (tail_ != nullptr && head_ == tail_) {
+    size_class = size_class_for((inline_head_ ? 1U : 0U) + tail_index_ - head_index_);
+  } else if (tail_ != nullptr) {
+    size_class = std::min<std::size_t>(tail_->size_class + 1U, BlockPool::kSizeClasses - 1);
+  }
+  OrderBlock* block = new_block(size_class, pool);
   if (tail_ == nullptr) {
     head_ = block;
     head_index_ = 0;
@@ -12,29 +58,58 @@ void PriceLevel::add_block(OrderPool& pool) {
   }
   tail_ = block;
   tail_index_ = 0;
+  tail_capacity_ = block->capacity;
 }
 
-void PriceLevel::pop_front(std::size_t count, OrderPool& pool) noexcept {
-  size_ -= count;
-  if (size_ == 0) {
-    for (OrderBlock* block = head_; block != nullptr;) {
-      OrderBlock* next = block->next;
-      pool.release(block);
-      block = next;
-    }
-    head_ = tail_ = nullptr;
-    head_index_ = 0;
-    tail_index_ = OrderBlock::kCapacity;
-    return;
+void PriceLevel::pop_front_blocks(std::size_t count, BlockPool& pool) noexcept {
+  if (count == 0) return;
+  if (inline_head_) {
+    inline_head_ = false;
+    --count;
   }
-  std::size_t offset = head_index_ + count;
-  while (offset >= OrderBlock::kCapacity) {
+  while (count > 0) {
+    const std::size_t in_head = (head_ == tail_ ? tail_index_ : head_->capacity) - head_index_;
+    if (count < in_head) {
+      head_index_ = static_cast<std::uint16_t>(head_index_ + count);
+      break;
+    }
+    count -= in_head;
     OrderBlock* spent = head_;
     head_ = head_->next;
+    head_index_ = 0;
     pool.release(spent);
-    offset -= OrderBlock::kCapacity;
+    if (head_ == nullptr) {
+      tail_ = nullptr;
+      tail_index_ = 0;
+      tail_capacity_ = 0;
+      return;
+    }
   }
-  head_index_ = static_cast<std::uint32_t>(offset);
+  compact_if_sparse(pool);
+}
+
+// A level whose blocks hold four times its orders or more moves them to one block of their size,
+// so a level that once was long does not keep large blocks for a few orders. Only a level of one
+// or two blocks can be that sparse: blocks between the head and the tail are full, and each block
+// is at most about twice the size of the one before.
+void PriceLevel::compact_if_sparse(BlockPool& pool) {
+  if (head_ == nullptr || (head_ != tail_ && head_->next != tail_)) return;
+  const std::size_t in_head = (head_ == tail_ ? tail_index_ : head_->capacity) - head_index_;
+  const std::size_t in_tail = head_ == tail_ ? 0 : tail_index_;
+  const std::size_t largest = std::max(head_->capacity, tail_->capacity);
+  const std::size_t live = in_head + in_tail;
+  if (largest < OrderBlock::capacity_of(2) || live * 4 > largest) return;
+  OrderBlock* block = new_block(size_class_for(live), pool);
+  std::memcpy(static_cast<void*>(block->orders()), head_->orders() + head_index_,
+              in_head * sizeof(RestingOrder));
+  std::memcpy(static_cast<void*>(block->orders() + in_head), tail_->orders(),
+              in_tail * sizeof(RestingOrder));
+  if (tail_ != head_) pool.release(tail_);
+  pool.release(head_);
+  head_ = tail_ = block;
+  head_index_ = 0;
+  tail_index_ = static_cast<std::uint16_t>(live);
+  tail_capacity_ = block->capacity;
 }
 
 }  // namespace orvane

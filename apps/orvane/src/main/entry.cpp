@@ -19,7 +19,7 @@ namespace {
 constexpr const char* worker_threads_variable = "ORVANE_WORKER_THREADS";
 
 void out_of_memory() {
-  fatal_error("memory allocation failed");
+  fatal_memory_exhausted();
 }
 
 }  // namespace
@@ -38,6 +38,7 @@ std::size_t worker_count_from_environment() {
 int run_entry(std::span<const char* const> argv, MainTask task) {
   // First of all, so that every allocation after it, the argument list's too, fails with a report.
   std::set_new_handler(out_of_memory);
+  prepare_fatal_reports();
   platform::ignore_broken_pipe_signal();
   const std::vector<std::string> arguments = platform::process_arguments(argv);
 
@@ -49,7 +50,7 @@ int run_entry(std::span<const char* const> argv, MainTask task) {
   }  // The workers are joined here, before anything is reported.
 
   if (!result) {
-    print_error_report(result.error().message);
+    print_error_report(result.error());
     return EXIT_FAILURE;
   }
   return EXIT_SUCCESS;

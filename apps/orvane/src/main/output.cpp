@@ -40,11 +40,12 @@ void print_styled_line(std::string_view text, platform::TextStyle style) {
   print_text(line);
 }
 
-void print_error_report(std::string_view message) {
-  std::string line = "Error: ";
-  line += message;
-  line += '\n';
-  (void)platform::write_all(platform::StandardStream::Error, line);
+void print_error_report(const Error& error) {
+  std::string report = "Error: ";
+  report += error.message;
+  report += '\n';
+  error.trace.append_to(report);
+  (void)platform::write_all(platform::StandardStream::Error, report);
 }
 
 }  // namespace orvane

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "orvane/error.hpp"
 #include "platform/text_style.hpp"
 
 namespace orvane {
@@ -24,8 +25,9 @@ void print_styled_line(std::string_view text, platform::TextStyle style);
 /// `text` in the style's escape sequences when the report carries colour, else as is.
 [[nodiscard]] std::string report_styled(std::string_view text, platform::TextStyle style);
 
-/// Writes "Error: ", the message and a line feed to standard error. A failed write is ignored:
-/// the process is about to end with a failure status anyway.
-void print_error_report(std::string_view message);
+/// Writes "Error: ", the error's message and a line feed to standard error, followed by the
+/// error's stack trace when it carries one, in one write. A failed write is ignored: the process
+/// is about to end with a failure status anyway.
+void print_error_report(const Error& error);
 
 }  // namespace orvane

@@ -124,7 +124,7 @@ TEST_F(SeededBook, BuySweepsTwoLevelsAndRestsTheRemainderAtItsLimit) {
   EXPECT_EQ(book.best_bid(), 2982.0);
   EXPECT_EQ(book.best_ask(), 0.0);
   const LadderLevel& top = book.bids.by_priority().front();
-  EXPECT_EQ(top.key, 298200U);
+  EXPECT_EQ(top.ticks, 298200U);
   EXPECT_EQ(top.orders.front(), (RestingOrder{5, 2982.0, result.order.timestamp, 50}));
 }
 
@@ -142,7 +142,7 @@ TEST_F(SeededBook, LimitOneTickShortRestsWithoutTrading) {
   const SubmitResult result = submit(book, Side::Buy, 2979.99, 300);
   EXPECT_TRUE(result.trades.empty());
   EXPECT_EQ(result.order.quantity, 300U);
-  EXPECT_EQ(book.bids.best_key(), 297999U);
+  EXPECT_EQ(book.bids.best_ticks(), 297999U);
   EXPECT_EQ(book.best_bid(), 2979.99);
 }
 
@@ -167,7 +167,7 @@ TEST_F(SeededBook, TradeIdsContinueAcrossSubmissions) {
 TEST_F(SeededBook, ZeroPriceSellMatchesEveryBidAndRestsAtKeyZero) {
   const SubmitResult result = submit(book, Side::Sell, 0.0, 1000);
   EXPECT_EQ(fills_of(result), (std::vector<Fill>{{1, 3, 5, 2975.0, 300}, {2, 4, 5, 2974.0, 600}}));
-  EXPECT_EQ(book.asks.best_key(), 0U);
+  EXPECT_EQ(book.asks.best_ticks(), 0U);
   EXPECT_EQ(book.best_ask(), 0.0);  // a level at key 0 reads like an empty side
   EXPECT_EQ(book.total_ask_orders(), 3U);
 }
@@ -179,7 +179,7 @@ TEST_F(SeededBook, NegativeOrNanPriceSellsTradeAtTheBidsPrices) {
     submit(fresh, Side::Buy, 10.0, 1);
     const SubmitResult result = submit(fresh, Side::Sell, price, 3);
     EXPECT_EQ(fills_of(result), (std::vector<Fill>{{1, 1, 2, 10.0, 1}}));
-    EXPECT_EQ(fresh.asks.best_key(), 0U);
+    EXPECT_EQ(fresh.asks.best_ticks(), 0U);
     EXPECT_TRUE(std::isnan(price) ? std::isnan(result.order.price) : result.order.price == price);
   }
 }
@@ -187,7 +187,7 @@ TEST_F(SeededBook, NegativeOrNanPriceSellsTradeAtTheBidsPrices) {
 TEST_F(SeededBook, HugePriceBuyMatchesEveryAsk) {
   const SubmitResult result = submit(book, Side::Buy, 1.8446744073709552e17, 2000);
   EXPECT_EQ(fills_of(result), (std::vector<Fill>{{1, 5, 1, 2980.0, 250}, {2, 5, 2, 2981.5, 500}}));
-  EXPECT_EQ(book.bids.best_key(), std::numeric_limits<Ticks>::max());
+  EXPECT_EQ(book.bids.best_ticks(), std::numeric_limits<Ticks>::max());
   EXPECT_EQ(result.order.quantity, 1250U);
 }
 
@@ -259,6 +259,40 @@ TEST(OrderBook, MovingABookKeepsItsOrders) {
   EXPECT_EQ(book_snapshot(moved), before);
   EXPECT_EQ(moved.submit_order(Side::Buy, 10.0, 5).trades.size(), 1U);
   EXPECT_EQ(book_violation(moved), "");
+}
+
+TEST(OrderBook, MovingABookOntoItselfKeepsItsOrders) {
+  OrderBook book("X");
+  for (int i = 0; i < 100; ++i) {
+    book.submit_order(Side::Sell, 10.0 + i, 5);
+    book.submit_order(Side::Buy, 9.0 - i * 0.01, 5);
+  }
+  const std::vector<RestingEntry> before = book_snapshot(book);
+  OrderBook& alias = book;
+  book = std::move(alias);
+  EXPECT_EQ(book_snapshot(book), before);
+  EXPECT_EQ(book.total_ask_orders(), 100U);
+  EXPECT_EQ(book.next_order_id, 201U);
+  EXPECT_EQ(book.submit_order(Side::Buy, 10.0, 5).trades.size(), 1U);
+  EXPECT_EQ(book_violation(book), "");
+}
+
+TEST(OrderBook, SweptSideGivesItsStorageBack) {
+  // One order a level on a wide book, then one sell that takes them all.
+  OrderBook book("X");
+  constexpr std::uint32_t kLevels = 50'000;
+  for (std::uint32_t i = 0; i < kLevels; ++i)
+    book.submit_order(Side::Buy, 100.0 + i * 0.01, 2);
+  book.submit_order(Side::Buy, 50.0, 2);  // a second order on one level takes a block
+  book.submit_order(Side::Buy, 50.0, 2);
+  const std::size_t peak_slabs = book.storage.slabs_in_use();
+  EXPECT_GT(peak_slabs, 40U);
+  const SubmitResult sweep = book.submit_order(Side::Sell, 0.0, 2 * (kLevels + 2));
+  EXPECT_EQ(sweep.trades.size(), kLevels + 2);
+  EXPECT_EQ(book.total_bid_orders(), 0U);
+  EXPECT_EQ(book.storage.slabs_in_use(), 1U);  // the emptied side's one leaf
+  EXPECT_LE(book.storage.idle_slabs(), 2 * BlockPool::kMinIdleSlabs);
+  EXPECT_EQ(book_violation(book), "");
 }
 
 }  // namespace

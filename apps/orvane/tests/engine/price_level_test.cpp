@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "orvane/order_pool.hpp"
+#include "orvane/block_pool.hpp"
 
 namespace orvane {
 namespace {
@@ -20,23 +20,27 @@ RestingOrder order_with_id(std::uint64_t id) {
   return RestingOrder{id, 1.0, 0, 1};
 }
 
+// Removal counts that end on, just before and just after the inline order and the boundaries of
+// the growing blocks (1, 3, 7, 15, 31, 63, 127 orders), and ones that leave a block almost empty.
 TEST(PriceLevel, KeepsArrivalOrderAcrossBlockBoundaries) {
-  // Pop counts chosen to end exactly on, just before and just after block boundaries.
-  constexpr std::size_t kBlock = OrderBlock::kCapacity;
-  for (const std::size_t first_pop : {std::size_t{0}, kBlock - 1, kBlock, kBlock + 1, 2 * kBlock}) {
+  for (const std::size_t first_pop : {0, 1, 2, 4, 5, 11, 12, 26, 27, 120, 247, 248, 300, 399}) {
     SCOPED_TRACE(first_pop);
-    OrderPool pool;
+    BlockPool pool;
     PriceLevel level;
     std::vector<std::uint64_t> expected;
-    for (std::uint64_t id = 1; id <= 3 * kBlock + 5; ++id) {
+    for (std::uint64_t id = 1; id <= 400; ++id) {
       level.push_back(order_with_id(id), pool);
       expected.push_back(id);
     }
     level.pop_front(first_pop, pool);
     expected.erase(expected.begin(), expected.begin() + static_cast<long>(first_pop));
-    for (std::uint64_t id = 1000; id < 1000 + kBlock; ++id) {
+    for (std::uint64_t id = 1000; id < 1200; ++id) {
       level.push_back(order_with_id(id), pool);
       expected.push_back(id);
+      if (id % 7 == 0) {  // drain and refill in step, as a level at the best price does
+        level.pop_front(3, pool);
+        expected.erase(expected.begin(), expected.begin() + 3);
+      }
     }
     EXPECT_EQ(ids_of(level), expected);
     EXPECT_EQ(level.size(), expected.size());
@@ -44,11 +48,12 @@ TEST(PriceLevel, KeepsArrivalOrderAcrossBlockBoundaries) {
     level.pop_front(level.size(), pool);
     EXPECT_TRUE(level.empty());
     EXPECT_TRUE(ids_of(level).empty());
+    EXPECT_EQ(pool.slabs_in_use(), 0U);  // every block went back
   }
 }
 
 TEST(PriceLevel, EmptiedLevelCanBeRefilled) {
-  OrderPool pool;
+  BlockPool pool;
   PriceLevel level;
   for (int round = 0; round < 3; ++round) {
     for (std::uint64_t id = 1; id <= 100; ++id)
@@ -61,14 +66,37 @@ TEST(PriceLevel, EmptiedLevelCanBeRefilled) {
   EXPECT_EQ(ids_of(level), std::vector<std::uint64_t>{7});
 }
 
-TEST(OrderPool, ReusesReleasedBlocksFirst) {
-  OrderPool pool;
-  OrderBlock* first = pool.acquire();
-  OrderBlock* second = pool.acquire();
-  EXPECT_NE(first, second);
-  pool.release(first);
-  EXPECT_EQ(pool.acquire(), first);
-  EXPECT_EQ(first->next, nullptr);
+TEST(PriceLevel, FirstOrderTakesNoBlock) {
+  BlockPool pool;
+  PriceLevel level;
+  level.push_back(order_with_id(1), pool);
+  EXPECT_EQ(pool.slabs_in_use(), 0U);
+  EXPECT_EQ(level.front().id, 1U);
+  level.push_back(order_with_id(2), pool);
+  EXPECT_EQ(pool.slabs_in_use(), 1U);
+  level.pop_front(1, pool);  // the inline order leaves; the queue goes on from the block
+  EXPECT_EQ(ids_of(level), std::vector<std::uint64_t>{2});
+  level.push_back(order_with_id(3), pool);
+  EXPECT_EQ(ids_of(level), (std::vector<std::uint64_t>{2, 3}));
+}
+
+TEST(PriceLevel, DrainedLevelMovesItsFewOrdersToOneSmallBlock) {
+  // 150 orders: one inline, then blocks of 1, 3, 7, 15, 31, 63 and 29 orders in a block of 127.
+  // Removing 119 leaves 2 in the 63-order block and 29 in the 127-order one: 31 orders in 190
+  // slots, which move to one block of 31.
+  BlockPool pool;
+  PriceLevel level;
+  for (std::uint64_t id = 1; id <= 150; ++id)
+    level.push_back(order_with_id(id), pool);
+  level.pop_front(119, pool);
+  std::vector<std::uint64_t> expected;
+  for (std::uint64_t id = 120; id <= 150; ++id)
+    expected.push_back(id);
+  EXPECT_EQ(ids_of(level), expected);
+  EXPECT_EQ(pool.slabs_in_use(), 1U);  // one block left, of one size
+  level.push_back(order_with_id(151), pool);
+  expected.push_back(151);
+  EXPECT_EQ(ids_of(level), expected);
 }
 
 }  // namespace

@@ -132,10 +132,11 @@ ChildEnvironment with_shim(const std::string& name,
 
 // Each allocation of a run in turn is the first to fail, until the run needs no more than the
 // shim serves. Whatever fails, reporting included, the run ends with the one report, never in a
-// crash without one or a silent end.
-TEST(FaultInjection, MemoryExhaustionAtAnyAllocationEndsWithOneReport) {
-  if (!kPreloadShims) GTEST_SKIP() << kNoShims;
+// crash without one or a silent end. Returns the reports of the runs that failed.
+std::vector<std::string> expect_every_exhaustion_reported(
+    const std::vector<std::pair<std::string, std::string>>& settings) {
   constexpr int kMostAllocations = 2000;
+  std::vector<std::string> reports;
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{"paper-session"},
         std::vector<std::string>{"benchmark", "-o", "1000"}}) {
@@ -143,19 +144,47 @@ TEST(FaultInjection, MemoryExhaustionAtAnyAllocationEndsWithOneReport) {
     for (; served < kMostAllocations; ++served) {
       SCOPED_TRACE(::testing::PrintToString(arguments) + " after " + std::to_string(served) +
                    " allocations");
-      const ProcessResult result = test_support::run_process(
-          {.program = ORVANE_BINARY,
-           .arguments = arguments,
-           .environment =
-               with_shim("failing_malloc", {{"ORVANE_TEST_ALLOCATIONS", std::to_string(served)}})});
+      std::vector<std::pair<std::string, std::string>> shim_settings = settings;
+      shim_settings.emplace_back("ORVANE_TEST_ALLOCATIONS", std::to_string(served));
+      const ProcessResult result =
+          test_support::run_process({.program = ORVANE_BINARY,
+                                     .arguments = arguments,
+                                     .environment = with_shim("failing_malloc", shim_settings)});
       if (result.exit_status == 0) {
         EXPECT_EQ(result.err, "");
         break;
       }
       expect_one_fatal_report(result, "memory allocation failed");
+      reports.push_back(result.err);
     }
     EXPECT_LT(served, kMostAllocations) << "the run never completed";
   }
+  return reports;
+}
+
+TEST(FaultInjection, MemoryExhaustionAtAnyAllocationEndsWithOneReport) {
+  if (!kPreloadShims) GTEST_SKIP() << kNoShims;
+  for (const std::string& report : expect_every_exhaustion_reported({})) {
+    EXPECT_EQ(report.find("stack backtrace:"), std::string::npos) << report;
+  }
+}
+
+// With the stack-trace switch the report must not allocate either: the unwinder is loaded at
+// start-up and the names stay mangled (no "::"). Only a run whose first allocations fail, before
+// the unwinder could be loaded, ends without a trace.
+TEST(FaultInjection, MemoryExhaustionWithTheBacktraceSwitchEndsWithOneReport) {
+  if (!kPreloadShims) GTEST_SKIP() << kNoShims;
+  std::size_t with_trace = 0;
+  const std::vector<std::string> reports =
+      expect_every_exhaustion_reported({{"ORVANE_BACKTRACE", "1"}});
+  for (const std::string& report : reports) {
+    const std::size_t trace = report.find("\nstack backtrace:\n   0: ");
+    if (trace == std::string::npos) continue;
+    ++with_trace;
+    EXPECT_EQ(report.find("::", trace), std::string::npos) << report;
+    EXPECT_NE(report.find(": _Znwm\n", trace), std::string::npos) << report;
+  }
+  EXPECT_GT(with_trace * 2, reports.size()) << "most reports carry a trace";
 }
 
 TEST(FaultInjection, UnreadableClockEndsWithOneReport) {

@@ -23,7 +23,7 @@ TEST(OutputDeathTest, FailedErrorReportIsIgnored) {
         const int full = ::open("/dev/full", O_WRONLY);
         ASSERT_GE(full, 0);
         ::dup2(full, STDERR_FILENO);
-        print_error_report("Insufficient margin!");
+        print_error_report(Error("Insufficient margin!"));
         std::exit(1);
       },
       ::testing::ExitedWithCode(1), "");

@@ -9,7 +9,7 @@ namespace {
 void append_side(std::vector<RestingEntry>& out, const Ladder& ladder) {
   for (const LadderLevel& level : ladder.by_priority()) {
     for (const RestingOrder& order : level.orders)
-      out.push_back({ladder.side(), level.key, order});
+      out.push_back({ladder.side(), level.ticks, order});
   }
 }
 
@@ -17,33 +17,42 @@ std::string ladder_violation(const Ladder& ladder, Side expected_side) {
   std::ostringstream why;
   if (ladder.side() != expected_side) return "a ladder holds the wrong side";
   bool first = true;
-  Ticks previous_key = 0;
+  Ticks previous_ticks = 0;
+  std::size_t levels = 0;
+  std::size_t orders = 0;
   for (const LadderLevel& level : ladder.by_priority()) {
-    if (level.orders.empty()) why << "empty level at " << level.key << "; ";
+    if (level.orders.empty()) why << "empty level at " << level.ticks << "; ";
     if (!first) {
       const bool ordered =
-          expected_side == Side::Buy ? level.key < previous_key : level.key > previous_key;
-      if (!ordered) why << "level " << level.key << " out of order after " << previous_key << "; ";
+          expected_side == Side::Buy ? level.ticks < previous_ticks : level.ticks > previous_ticks;
+      if (!ordered)
+        why << "level " << level.ticks << " out of order after " << previous_ticks << "; ";
     }
     std::size_t counted = 0;
     std::uint64_t previous_id = 0;
     for (const RestingOrder& order : level.orders) {
       if (order.quantity == 0) why << "order " << order.id << " rests with quantity 0; ";
-      if (price_to_ticks(order.price) != level.key) {
-        why << "order " << order.id << " at " << order.price << " sits in level " << level.key
+      if (price_to_ticks(order.price) != level.ticks) {
+        why << "order " << order.id << " at " << order.price << " sits in level " << level.ticks
             << "; ";
       }
       if (counted > 0 && order.id <= previous_id) {
-        why << "order " << order.id << " behind " << previous_id << " in level " << level.key
+        why << "order " << order.id << " behind " << previous_id << " in level " << level.ticks
             << "; ";
       }
       previous_id = order.id;
       ++counted;
     }
-    if (counted != level.orders.size()) why << "level " << level.key << " miscounts; ";
-    previous_key = level.key;
+    if (counted != level.orders.size()) why << "level " << level.ticks << " miscounts; ";
+    previous_ticks = level.ticks;
     first = false;
+    ++levels;
+    orders += counted;
   }
+  if (levels != ladder.level_count())
+    why << "the ladder counts " << ladder.level_count() << " levels of " << levels << "; ";
+  if (orders != ladder.order_count())
+    why << "the ladder counts " << ladder.order_count() << " orders of " << orders << "; ";
   return why.str();
 }
 
@@ -71,9 +80,10 @@ std::vector<RestingEntry> book_snapshot(const OrderBook& book) {
 std::string book_violation(const OrderBook& book) {
   std::string why =
       ladder_violation(book.bids, Side::Buy) + ladder_violation(book.asks, Side::Sell);
-  if (!book.bids.empty() && !book.asks.empty() && book.bids.best_key() >= book.asks.best_key()) {
-    why += "crossed: best bid " + std::to_string(book.bids.best_key()) + " >= best ask " +
-           std::to_string(book.asks.best_key());
+  if (!book.bids.empty() && !book.asks.empty() &&
+      book.bids.best_ticks() >= book.asks.best_ticks()) {
+    why += "crossed: best bid " + std::to_string(book.bids.best_ticks()) + " >= best ask " +
+           std::to_string(book.asks.best_ticks());
   }
   return why;
 }

@@ -1,10 +1,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <iterator>
 #include <ranges>
-#include <vector>
 
-#include "orvane/order_pool.hpp"
+#include "orvane/block_pool.hpp"
 #include "orvane/price.hpp"
 #include "orvane/price_level.hpp"
 #include "orvane/resting_order.hpp"
@@ -12,73 +13,179 @@
 
 namespace orvane {
 
-/// One price level of a ladder with its key.
-struct LadderLevel {
-  Ticks key = 0;
+/// One price level of a ladder: its price in ticks and its orders. 64 bytes, one cache line.
+struct alignas(64) LadderLevel {
+  Ticks ticks = 0;
   PriceLevel orders;
 };
 
-/// The resting orders of one side of a book: price levels ordered by key, each level holding at
-/// least one order between submissions. For bids the best level has the highest key, for asks
+/// The resting orders of one side of a book: price levels ordered by price, each holding at
+/// least one order between submissions. For bids the best level has the highest price, for asks
 /// the lowest.
 ///
-/// The levels sit in one flat array sorted from the worst price to the best, so the best level
-/// is at the back: the matching walk reads the array backwards, emptied levels come off the end,
-/// and new levels near the top of the book move only the few levels above them. That suits books
-/// whose activity sits near the top; a level inserted deep in a wide book moves every level above
-/// it.
+/// The levels sit in a B+-tree whose nodes come from the book's pool: leaves of 31 levels
+/// (2 KiB), inner nodes of up to 128 children (2 KiB), all keyed by rank, the price turned so
+/// that the best level ranks highest. The leaves are chained, and the last leaf, which holds the
+/// best levels, is kept at hand: the matching walk starts there and reads backwards, emptied
+/// best levels come off its end, and an order resting in the best leaf's price range is placed
+/// without a descent. Levels are only ever removed at the best end, so the tree never merges
+/// nodes: a leaf or inner node leaves the tree when the last of it goes. A full leaf splits in
+/// half, except when the new level lands at either end of it, where the full part stays whole
+/// (so a book built from one end fills its leaves).
+///
+/// Worst case: finding or creating a level costs O(log L) (a descent of at most a few nodes and
+/// a shift of at most 30 levels in a leaf), wherever the level lands; reaching the best level
+/// and removing best levels cost O(1) per level; the order total is kept as orders rest and
+/// leave, so reading it costs O(1). Memory: 64 bytes per level in leaves at least half full
+/// (except along the best edge), so at most about 130 bytes per level and about 93 on random
+/// insertion, plus inner nodes (under 1%). An emptied side keeps one leaf.
+///
+/// Nodes and order blocks belong to the pool passed in; a ladder gives them back as its levels
+/// go, and what remains goes with the pool.
 class Ladder {
+  struct Leaf;
+
  public:
+  /// Walks the levels from the best price to the worst.
+  template <typename Level>
+  class BasicIterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = LadderLevel;
+    using difference_type = std::ptrdiff_t;
+    using pointer = Level*;
+    using reference = Level&;
+
+    BasicIterator() = default;
+    BasicIterator(Leaf* leaf, std::uint32_t left) : leaf_(leaf), left_(left) {}
+
+    reference operator*() const { return leaf_->levels[left_ - 1]; }
+    pointer operator->() const { return &leaf_->levels[left_ - 1]; }
+    BasicIterator& operator++() {
+      if (--left_ == 0) {
+        leaf_ = leaf_->prev;
+        left_ = leaf_ == nullptr ? 0 : leaf_->count;
+      }
+      return *this;
+    }
+    BasicIterator operator++(int) {
+      BasicIterator before = *this;
+      ++*this;
+      return before;
+    }
+    friend bool operator==(const BasicIterator& a, const BasicIterator& b) {
+      return a.leaf_ == b.leaf_ && a.left_ == b.left_;
+    }
+
+   private:
+    Leaf* leaf_ = nullptr;    // null at the end
+    std::uint32_t left_ = 0;  // levels of leaf_ from here down to its first
+  };
+  using Iterator = BasicIterator<LadderLevel>;
+  using ConstIterator = BasicIterator<const LadderLevel>;
+
   /// A ladder for orders of `side`: Buy for bids, Sell for asks.
-  explicit Ladder(Side side) noexcept : side_(side) {}
+  explicit Ladder(Side side) noexcept
+      : side_(side), rank_mask_(side == Side::Buy ? Ticks{0} : ~Ticks{0}) {}
+  Ladder(const Ladder&) = delete;
+  Ladder& operator=(const Ladder&) = delete;
+  Ladder(Ladder&& other) noexcept;
+  Ladder& operator=(Ladder&& other) noexcept;
+  ~Ladder() = default;
 
   [[nodiscard]] Side side() const noexcept { return side_; }
-  [[nodiscard]] bool empty() const noexcept { return levels_.empty(); }
-  [[nodiscard]] std::size_t level_count() const noexcept { return levels_.size(); }
+  [[nodiscard]] bool empty() const noexcept { return level_count_ == 0; }
+  [[nodiscard]] std::size_t level_count() const noexcept { return level_count_; }
+  /// Resting orders over all levels.
+  [[nodiscard]] std::size_t order_count() const noexcept { return order_count_; }
 
-  /// Key of the best level; the ladder must not be empty.
-  [[nodiscard]] Ticks best_key() const noexcept { return levels_.back().key; }
+  /// Price in ticks of the best level; the ladder must not be empty.
+  [[nodiscard]] Ticks best_ticks() const noexcept { return best().ticks; }
 
-  /// True when a level at `key` lies beyond an opposite order's limit `limit`, that is, has a
-  /// worse price for this side than the limit and so cannot trade with it.
-  [[nodiscard]] bool is_beyond(Ticks key, Ticks limit) const noexcept {
-    return ranks_below(key, limit);
+  /// True when a level at `ticks` lies beyond an opposite order's limit `limit`: a worse price
+  /// for this side than the limit, so it cannot trade with it.
+  [[nodiscard]] bool is_beyond(Ticks ticks, Ticks limit) const noexcept {
+    return rank(ticks) < rank(limit);
   }
 
   /// The levels from the best price to the worst, with mutable access to their orders.
-  [[nodiscard]] auto by_priority() noexcept { return levels_ | std::views::reverse; }
-  [[nodiscard]] auto by_priority() const noexcept { return levels_ | std::views::reverse; }
+  [[nodiscard]] auto by_priority() noexcept {
+    return std::ranges::subrange(empty() ? Iterator{} : Iterator{last_, last_->count}, Iterator{});
+  }
+  [[nodiscard]] auto by_priority() const noexcept {
+    return std::ranges::subrange(empty() ? ConstIterator{} : ConstIterator{last_, last_->count},
+                                 ConstIterator{});
+  }
 
-  /// Number of resting orders over all levels (checked sum).
-  [[nodiscard]] std::size_t order_count() const noexcept;
-
-  /// Appends `order` to the level at `key`, creating that level if there is none.
-  void rest(Ticks key, const RestingOrder& order) {
+  /// Appends `order` to the level at `ticks`, creating that level if there is none.
+  void rest(Ticks ticks, const RestingOrder& order, BlockPool& pool) {
     // Most orders rest at the best price: that case costs no search and no call.
-    LadderLevel& level =
-        !levels_.empty() && levels_.back().key == key ? levels_.back() : find_or_create(key);
-    level.orders.push_back(order, pool_);
+    if (level_count_ != 0 && best().ticks == ticks) {
+      best().orders.push_back(order, pool);
+    } else {
+      rest_elsewhere(ticks, order, pool);
+    }
+    ++order_count_;
   }
 
   /// Removes the `count` oldest orders of `level`, a level of this ladder.
-  void remove_front(LadderLevel& level, std::size_t count) noexcept {
-    level.orders.pop_front(count, pool_);
+  void remove_front(LadderLevel& level, std::size_t count, BlockPool& pool) noexcept {
+    level.orders.pop_front(count, pool);
+    order_count_ -= count;
   }
 
   /// Removes the `count` best levels, which must be empty.
-  void remove_best_levels(std::size_t count) noexcept;
-
- private:
-  LadderLevel& find_or_create(Ticks key);
-
-  // True when `a` is a worse price than `b` for this side.
-  [[nodiscard]] bool ranks_below(Ticks a, Ticks b) const noexcept {
-    return side_ == Side::Buy ? a < b : a > b;
+  void remove_best_levels(std::size_t count, BlockPool& pool) noexcept {
+    if (count < last_->count || height_ == 0) {  // no leaf leaves the tree: no call
+      last_->count -= static_cast<std::uint32_t>(count);
+      level_count_ -= count;
+      return;
+    }
+    remove_best_leaves(count, pool);
   }
 
-  std::vector<LadderLevel> levels_;  // worst first, best last
-  OrderPool pool_;
+ private:
+  using Rank = Ticks;  // the price turned so that the best level ranks highest
+
+  static constexpr std::uint32_t kLeafCapacity = 31;
+  static constexpr std::uint32_t kInnerChildren = 128;
+  static constexpr std::size_t kNodeSizeClass = 5;  // 2 KiB blocks
+  static constexpr std::size_t kMaxHeight = 32;
+
+  struct alignas(64) Leaf {
+    Leaf* prev;  // towards worse prices
+    Leaf* next;  // towards better prices
+    std::uint32_t count;
+    LadderLevel levels[kLeafCapacity];  // worst first, best last
+  };
+  struct Inner {
+    std::uint32_t count;             // children
+    Rank keys[kInnerChildren - 1];   // keys[i]: the lowest rank under children[i + 1]
+    void* children[kInnerChildren];  // leaves at height 1, inner nodes above
+  };
+  struct PathStep {
+    Inner* node;
+    std::uint32_t child;
+  };
+
+  [[nodiscard]] Rank rank(Ticks ticks) const noexcept { return ticks ^ rank_mask_; }
+  [[nodiscard]] LadderLevel& best() const noexcept { return last_->levels[last_->count - 1]; }
+  [[nodiscard]] std::uint32_t position_in(const Leaf& leaf, Rank key) const noexcept;
+
+  void rest_elsewhere(Ticks ticks, const RestingOrder& order, BlockPool& pool);
+  void insert_splitting(Ticks ticks, const RestingOrder& order, BlockPool& pool);
+  void remove_best_leaves(std::size_t count, BlockPool& pool) noexcept;
+  void insert_into_parents(PathStep* path, std::size_t depth, Rank key, void* right,
+                           BlockPool& pool);
+  void remove_last_leaf(BlockPool& pool) noexcept;
+
+  void* root_ = nullptr;    // a Leaf at height 0, else an Inner
+  std::size_t height_ = 0;  // inner levels above the leaves
+  Leaf* last_ = nullptr;    // the leaf of the best levels
+  std::size_t level_count_ = 0;
+  std::size_t order_count_ = 0;
   Side side_;
+  Ticks rank_mask_;
 };
 
 }  // namespace orvane

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "orvane/block_pool.hpp"
 #include "orvane/ladder.hpp"
 #include "orvane/order.hpp"
 #include "orvane/side.hpp"
@@ -22,13 +23,15 @@ struct SubmitResult {
 
 /// The limit order book of one instrument: price-time priority over integer price ticks.
 /// Between submissions no level is empty, every resting quantity is at least 1 and the book is
-/// never crossed. Used from one thread at a time; moving a book keeps its orders.
+/// never crossed. Used from one thread at a time; moving a book, onto itself too, keeps its
+/// orders.
 struct OrderBook {
   Symbol symbol;                    ///< copied into every order and trade of the book
   Ladder bids{Side::Buy};           ///< resting Buy orders, best (highest) price first
   Ladder asks{Side::Sell};          ///< resting Sell orders, best (lowest) price first
   std::uint64_t next_order_id = 1;  ///< id of the next submitted order
   std::uint64_t next_trade_id = 1;  ///< id of the next fill
+  BlockPool storage;                ///< the tree nodes and order blocks of both ladders
 
   /// An empty book whose symbol is `book_symbol`, both id counters at 1.
   explicit OrderBook(std::string_view book_symbol);
@@ -37,7 +40,7 @@ struct OrderBook {
   [[nodiscard]] double best_bid() const noexcept;
   /// Price of the lowest ask level, or 0.0 when there are no asks.
   [[nodiscard]] double best_ask() const noexcept;
-  /// Resting bid orders over all levels (orders, not levels).
+  /// Resting bid orders over all levels (orders, not levels): a running total, O(1).
   [[nodiscard]] std::size_t total_bid_orders() const noexcept;
   /// Resting ask orders over all levels.
   [[nodiscard]] std::size_t total_ask_orders() const noexcept;

@@ -3,82 +3,162 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <new>
+#include <type_traits>
 
-#include "orvane/order_pool.hpp"
+#include "orvane/block_pool.hpp"
 #include "orvane/resting_order.hpp"
 
 namespace orvane {
 
-/// The orders resting at one price, oldest first: a queue of blocks from the ladder's pool.
-/// Appending and removing from the front cost O(1) and never move the orders behind, so the
-/// remaining orders keep their sequence however long the level grows. An empty level holds no
-/// block.
+/// A run of resting orders in one pool block: a 16-byte header, then the orders. The levels
+/// chain runs into queues.
+struct OrderBlock {
+  OrderBlock* next;
+  std::uint16_t capacity;  // orders the block holds
+  std::uint16_t size_class;
+
+  /// Orders in a block of `size_class`: 1, 3, 7, 15, 31, 63, 127.
+  [[nodiscard]] static constexpr std::uint16_t capacity_of(std::size_t size_class) noexcept {
+    return static_cast<std::uint16_t>((BlockPool::block_bytes(size_class) - sizeof(OrderBlock)) /
+                                      sizeof(RestingOrder));
+  }
+  [[nodiscard]] RestingOrder* orders() noexcept {
+    return reinterpret_cast<RestingOrder*>(this + 1);
+  }
+};
+static_assert(sizeof(OrderBlock) == 16);
+
+/// The orders resting at one price, oldest first.
+///
+/// The first order of a fresh level is held inside the level itself, so a level of one order
+/// costs no block at all. Later orders go to a queue of blocks from the book's pool, each new
+/// block sized to about the orders the level holds (1 order, then 3, 7 ... up to 127), so a
+/// growing level's blocks hold at most about twice its orders. When removals leave a level's
+/// orders filling a quarter of its largest block or less (only a level of one or two blocks can
+/// be that sparse), they move to one block of their size: a level never holds much more than four
+/// times its orders, 128 bytes an order, plus one block header. Appending and removing from the
+/// front cost O(1) (amortised: a move copies at most a quarter of a block, after at least a
+/// quarter of it was removed) and never move the orders behind, so a fill at the head of a
+/// 100000-order level costs what it costs at the head of a short one.
+///
+/// The level is plain data (56 bytes) that may be moved by copying its bytes: nothing points
+/// into it. An empty level holds no block.
 class PriceLevel {
  public:
-  /// Visits the orders of the level oldest first.
-  class Iterator {
+  /// Visits the orders of the level oldest first, run by run.
+  template <typename Order>
+  class BasicIterator {
    public:
     using iterator_category = std::forward_iterator_tag;
     using value_type = RestingOrder;
     using difference_type = std::ptrdiff_t;
-    using pointer = RestingOrder*;
-    using reference = RestingOrder&;
+    using pointer = Order*;
+    using reference = Order&;
 
-    Iterator() = default;
-    Iterator(OrderBlock* block, std::uint32_t index, std::size_t left)
-        : block_(block), index_(index), left_(left) {}
+    BasicIterator() = default;
+    BasicIterator(Order* at, Order* run_end, OrderBlock* block, const PriceLevel* level)
+        : at_(at), run_end_(run_end), block_(block), level_(level) {}
 
-    reference operator*() const { return block_->orders[index_]; }
-    pointer operator->() const { return &block_->orders[index_]; }
-    Iterator& operator++() {
-      --left_;
-      if (++index_ == OrderBlock::kCapacity) {
-        block_ = block_->next;
-        index_ = 0;
-      }
+    reference operator*() const { return *at_; }
+    pointer operator->() const { return at_; }
+    BasicIterator& operator++() {
+      if (++at_ == run_end_) next_run();
       return *this;
     }
-    Iterator operator++(int) {
-      Iterator before = *this;
+    BasicIterator operator++(int) {
+      BasicIterator before = *this;
       ++*this;
       return before;
     }
-    friend bool operator==(const Iterator& a, const Iterator& b) { return a.left_ == b.left_; }
+    friend bool operator==(const BasicIterator& a, const BasicIterator& b) {
+      return a.at_ == b.at_;
+    }
 
    private:
-    OrderBlock* block_ = nullptr;
-    std::uint32_t index_ = 0;
-    std::size_t left_ = 0;  // orders from here to the end of the level
+    void next_run() {
+      // After the inline order the queue starts at the head block's first slot.
+      OrderBlock* next = block_ == nullptr ? level_->head_ : block_->next;
+      if (next == nullptr) {
+        at_ = nullptr;
+        return;
+      }
+      block_ = next;
+      at_ = next->orders();
+      run_end_ = at_ + (next == level_->tail_ ? level_->tail_index_ : next->capacity);
+    }
+
+    Order* at_ = nullptr;  // null at the end
+    Order* run_end_ = nullptr;
+    OrderBlock* block_ = nullptr;  // block of at_, null while at the inline order
+    const PriceLevel* level_ = nullptr;
   };
+  using Iterator = BasicIterator<RestingOrder>;
+  using ConstIterator = BasicIterator<const RestingOrder>;
 
-  [[nodiscard]] bool empty() const noexcept { return size_ == 0; }
-  [[nodiscard]] std::size_t size() const noexcept { return size_; }
+  /// An empty level.
+  PriceLevel() noexcept {}  // NOLINT(modernize-use-equals-default): leaves first_ unwritten
+  /// A level holding `first` alone, inline.
+  explicit PriceLevel(const RestingOrder& first) noexcept : first_(first), inline_head_(true) {}
 
-  [[nodiscard]] Iterator begin() const noexcept { return {head_, head_index_, size_}; }
-  [[nodiscard]] Iterator end() const noexcept { return {}; }
+  [[nodiscard]] bool empty() const noexcept { return !inline_head_ && head_ == nullptr; }
+  /// Counts the orders: O(blocks), for checks and tests; the ladder keeps its own totals.
+  [[nodiscard]] std::size_t size() const noexcept;
 
-  [[nodiscard]] RestingOrder& front() const noexcept { return head_->orders[head_index_]; }
+  [[nodiscard]] Iterator begin() noexcept { return make_begin<RestingOrder>(); }
+  [[nodiscard]] Iterator end() noexcept { return {}; }
+  [[nodiscard]] ConstIterator begin() const noexcept { return make_begin<const RestingOrder>(); }
+  [[nodiscard]] ConstIterator end() const noexcept { return {}; }
 
-  /// Appends `order` as the newest order of the level, taking storage from `pool`.
-  void push_back(const RestingOrder& order, OrderPool& pool) {
-    if (tail_index_ == OrderBlock::kCapacity) add_block(pool);
-    tail_->orders[tail_index_++] = order;
-    ++size_;
+  /// The oldest order; the level must not be empty.
+  [[nodiscard]] const RestingOrder& front() const noexcept {
+    return inline_head_ ? first_ : head_->orders()[head_index_];
   }
 
-  /// Removes the `count` oldest orders (at most size()), returning emptied blocks to `pool`.
-  void pop_front(std::size_t count, OrderPool& pool) noexcept;
+  /// Appends `order` as the newest order of the level, taking storage from `pool`.
+  void push_back(const RestingOrder& order, BlockPool& pool) {
+    // One check covers a fresh level and a full tail block alike: both have no room at the tail.
+    if (tail_index_ == tail_capacity_) {
+      push_back_slow(order, pool);
+      return;
+    }
+    ::new (tail_->orders() + tail_index_++) RestingOrder(order);
+  }
+
+  /// Removes the `count` oldest orders (at most all of them), giving emptied blocks back to
+  /// `pool`.
+  void pop_front(std::size_t count, BlockPool& pool) noexcept {
+    if (head_ == nullptr) {  // at most the inline order, and no call for it
+      if (count > 0) inline_head_ = false;
+      return;
+    }
+    pop_front_blocks(count, pool);
+  }
 
  private:
-  void add_block(OrderPool& pool);  // a fresh tail block, the first one of an empty level too
+  template <typename Order>
+  [[nodiscard]] BasicIterator<Order> make_begin() const noexcept {
+    auto* self = const_cast<PriceLevel*>(this);  // constness is the iterator's Order
+    if (inline_head_) return {&self->first_, &self->first_ + 1, nullptr, this};
+    if (head_ == nullptr) return {};
+    Order* at = head_->orders() + head_index_;
+    const std::uint16_t run = head_ == tail_ ? tail_index_ : head_->capacity;
+    return {at, head_->orders() + run, head_, this};
+  }
+  void push_back_slow(const RestingOrder& order, BlockPool& pool);
+  void pop_front_blocks(std::size_t count, BlockPool& pool) noexcept;
+  void append_block(BlockPool& pool);
+  void compact_if_sparse(BlockPool& pool);
 
-  OrderBlock* head_ = nullptr;
-  OrderBlock* tail_ = nullptr;
-  std::uint32_t head_index_ = 0;  // first live slot of head_
-  // First free slot of tail_. Without a block it reads as a full one, so that appending checks one
-  // condition for both cases.
-  std::uint32_t tail_index_ = OrderBlock::kCapacity;
-  std::size_t size_ = 0;
+  RestingOrder first_;               // the inline order, the oldest one while inline_head_
+  OrderBlock* head_ = nullptr;       // oldest block; null when the level has none
+  OrderBlock* tail_ = nullptr;       // newest block
+  std::uint16_t head_index_ = 0;     // first live slot of head_ (0 while inline_head_)
+  std::uint16_t tail_index_ = 0;     // first free slot of tail_
+  std::uint16_t tail_capacity_ = 0;  // 0 without a block, so that appending checks once
+  bool inline_head_ = false;
 };
+static_assert(std::is_trivially_copyable_v<PriceLevel>);
+static_assert(sizeof(PriceLevel) == 56);
 
 }  // namespace orvane

@@ -1,0 +1,41 @@
+#include "flow_run.hpp"
+
+namespace orvane::flows {
+namespace {
+
+void add_resting(Digest& digest, Side side, Ticks ticks, std::uint64_t id, double price,
+                 std::uint32_t quantity) {
+  digest.add(std::uint64_t{static_cast<std::uint8_t>(side)});
+  digest.add(ticks);
+  digest.add(id);
+  digest.add(price);
+  digest.add(std::uint64_t{quantity});
+}
+
+}  // namespace
+
+std::uint64_t book_digest(const OrderBook& book) {
+  Digest digest;
+  for (const Ladder* ladder : {&book.bids, &book.asks}) {
+    for (const LadderLevel& level : ladder->by_priority()) {
+      for (const RestingOrder& order : level.orders)
+        add_resting(digest, ladder->side(), level.ticks, order.id, order.price, order.quantity);
+    }
+  }
+  return digest.value();
+}
+
+std::uint64_t book_digest(const PlainBook& book) {
+  Digest digest;
+  for (auto it = book.bids.rbegin(); it != book.bids.rend(); ++it) {
+    for (const PlainBook::Order& order : it->second)
+      add_resting(digest, Side::Buy, it->first, order.id, order.price, order.quantity);
+  }
+  for (const auto& [ticks, level] : book.asks) {
+    for (const PlainBook::Order& order : level)
+      add_resting(digest, Side::Sell, ticks, order.id, order.price, order.quantity);
+  }
+  return digest.value();
+}
+
+}  // namespace orvane::flows
