@@ -28,9 +28,10 @@ void* map_aligned(std::size_t bytes, std::size_t alignment) {
   const std::uintptr_t aligned = (start + alignment - 1) & ~(std::uintptr_t{alignment} - 1);
   const std::size_t head = aligned - start;
   const std::size_t tail = padded - head - bytes;
+  std::byte* const base = static_cast<std::byte*>(raw) + head;  // a pointer into the mapping
   if (head > 0) ::munmap(raw, head);
-  if (tail > 0) ::munmap(reinterpret_cast<void*>(aligned + bytes), tail);
-  return reinterpret_cast<void*>(aligned);
+  if (tail > 0) ::munmap(base + bytes, tail);
+  return base;
 }
 
 }  // namespace
@@ -72,7 +73,8 @@ std::size_t BlockPool::mapped_bytes() const noexcept {
 }
 
 BlockPool::Slab* BlockPool::slab_of(void* block) noexcept {
-  return reinterpret_cast<Slab*>(reinterpret_cast<std::uintptr_t>(block) & ~(kSlabBytes - 1));
+  const std::size_t offset = reinterpret_cast<std::uintptr_t>(block) & (kSlabBytes - 1);
+  return reinterpret_cast<Slab*>(static_cast<std::byte*>(block) - offset);
 }
 
 void* BlockPool::acquire(std::size_t size_class) {

@@ -75,10 +75,10 @@ void Ladder::rest_elsewhere(Ticks ticks, const RestingOrder& order, BlockPool& p
 
 void Ladder::insert_splitting(Ticks ticks, const RestingOrder& order, BlockPool& pool) {
   const Rank key = rank(ticks);
-  PathStep path[kMaxHeight];
+  PathStep path[kMaxHeight];  // NOLINT(modernize-avoid-c-arrays): the tree's own scratch
   void* node = root_;
   for (std::size_t depth = 0; depth < height_; ++depth) {
-    Inner* inner = static_cast<Inner*>(node);
+    auto* inner = static_cast<Inner*>(node);
     const Rank* keys = inner->keys;
     const auto child =
         static_cast<std::uint32_t>(std::upper_bound(keys, keys + inner->count - 1, key) - keys);
@@ -126,7 +126,8 @@ void Ladder::insert_into_parents(PathStep* path, std::size_t depth, Rank key, vo
     const std::uint32_t at = step.child;  // key goes to keys[at], right to children[at + 1]
     if (inner.count < kInnerChildren) {
       std::memmove(inner.keys + at + 1, inner.keys + at, (inner.count - 1 - at) * sizeof(Rank));
-      std::memmove(inner.children + at + 2, inner.children + at + 1,
+      std::memmove(static_cast<void*>(inner.children + at + 2),
+                   static_cast<const void*>(inner.children + at + 1),
                    (inner.count - 1 - at) * sizeof(void*));
       inner.keys[at] = key;
       inner.children[at + 1] = right;
@@ -134,8 +135,8 @@ void Ladder::insert_into_parents(PathStep* path, std::size_t depth, Rank key, vo
       return;
     }
     // Full: lay out all keys and children with the new ones, then deal them to two nodes.
-    Rank keys[kInnerChildren];
-    void* children[kInnerChildren + 1];
+    Rank keys[kInnerChildren];           // NOLINT(modernize-avoid-c-arrays): node-shaped scratch
+    void* children[kInnerChildren + 1];  // NOLINT(modernize-avoid-c-arrays)
     std::copy_n(inner.keys, at, keys);
     keys[at] = key;
     std::copy(inner.keys + at, inner.keys + kInnerChildren - 1, keys + at + 1);
@@ -145,7 +146,7 @@ void Ladder::insert_into_parents(PathStep* path, std::size_t depth, Rank key, vo
 
     const std::uint32_t total = kInnerChildren + 1;
     const std::uint32_t left_count = at + 1 == kInnerChildren ? kInnerChildren : total / 2;
-    Inner* sibling = ::new (pool.acquire(kNodeSizeClass)) Inner{};
+    auto* sibling = ::new (pool.acquire(kNodeSizeClass)) Inner{};
     inner.count = left_count;
     std::copy_n(keys, left_count - 1, inner.keys);
     std::copy_n(children, left_count, inner.children);
@@ -155,7 +156,7 @@ void Ladder::insert_into_parents(PathStep* path, std::size_t depth, Rank key, vo
     key = keys[left_count - 1];
     right = sibling;
   }
-  Inner* root = ::new (pool.acquire(kNodeSizeClass)) Inner{};
+  auto* root = ::new (pool.acquire(kNodeSizeClass)) Inner{};
   root->count = 2;
   root->keys[0] = key;
   root->children[0] = root_;
@@ -178,7 +179,7 @@ void Ladder::remove_best_leaves(std::size_t count, BlockPool& pool) noexcept {
 // Drops the empty best leaf and the inner nodes it leaves childless, then shortens the tree
 // while its root has a single child.
 void Ladder::remove_last_leaf(BlockPool& pool) noexcept {
-  Inner* spine[kMaxHeight];
+  Inner* spine[kMaxHeight];  // NOLINT(modernize-avoid-c-arrays): the tree's own scratch
   void* node = root_;
   for (std::size_t depth = 0; depth < height_; ++depth) {
     spine[depth] = static_cast<Inner*>(node);
@@ -194,7 +195,7 @@ void Ladder::remove_last_leaf(BlockPool& pool) noexcept {
     pool.release(parent);
   }
   while (height_ > 0 && static_cast<Inner*>(root_)->count == 1) {
-    Inner* old_root = static_cast<Inner*>(root_);
+    auto* old_root = static_cast<Inner*>(root_);
     root_ = old_root->children[0];
     pool.release(old_root);
     --height_;

@@ -70,7 +70,7 @@ ResolvedFrame::ResolvedFrame(const void* address, Demangling demangling) noexcep
   // A return address can lie just past the end of its function (after a call that does not
   // return), so the frame is looked up one byte back, inside the call instruction.
   Dl_info info{};
-  if (value == 0 || ::dladdr(reinterpret_cast<const void*>(value - 1), &info) == 0) return;
+  if (value == 0 || ::dladdr(static_cast<const char*>(address) - 1, &info) == 0) return;
   if (info.dli_fname != nullptr && info.dli_fname[0] != '\0') {
     frame.module = info.dli_fname;
     frame.module_offset = value - reinterpret_cast<std::uintptr_t>(info.dli_fbase);

@@ -16,6 +16,7 @@ constexpr std::size_t kLargest = BlockPool::kSizeClasses - 1;
 std::vector<void*> fill_slabs(BlockPool& pool, std::size_t slabs) {
   const std::size_t per_slab = BlockPool::kSlabBytes / BlockPool::block_bytes(kLargest) - 1;
   std::vector<void*> blocks;
+  blocks.reserve(slabs * per_slab);
   for (std::size_t n = 0; n < slabs * per_slab; ++n)
     blocks.push_back(pool.acquire(kLargest));
   return blocks;

@@ -1,6 +1,7 @@
 // Counters that must never wrap end the process with a report instead.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <limits>
 #include <optional>
 #include <string>
@@ -68,7 +69,7 @@ TEST(FatalErrorDeathTest, BacktraceSwitchAddsTheTraceOfTheRaisingFunction) {
     const char* value;
     const char* trace;
   };
-  const Case cases[] = {
+  const auto cases = std::to_array<Case>({
       {"1",
        "   0: (unsigned int orvane::checked_add<unsigned int>\\([^\n]*\n   1: )?"
        "orvane::Portfolio::apply_buy\\(std::basic_string_view<[^\n]*\\)\n"
@@ -80,7 +81,7 @@ TEST(FatalErrorDeathTest, BacktraceSwitchAddsTheTraceOfTheRaisingFunction) {
        "([ 0-9]+: [^\n]*\n)*[ 0-9]+: 0x[0-9a-f]{16} orvane::Portfolio::apply_buy\\([^\n]*\n"
        "([ 0-9]+: [^\n]*\n)*[ 0-9]+: 0x[0-9a-f]{16} main\\+0x[^\n]*\n"
        "([ 0-9]+: [^\n]*\n)*[ 0-9]+: 0x[0-9a-f]{16} _start\\+0x[^\n]*\n$"},
-  };
+  });
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
     const test_support::ScopedEnvironmentVariable backtrace("ORVANE_BACKTRACE", c.value);

@@ -21,10 +21,11 @@ std::vector<Ticks> prices_of(const Ladder& ladder) {
 }
 
 // The order in which prices are added: from either end, from the middle out, or at random.
-enum class Arrival { Rising, Falling, Random, Alternating };
+enum class Arrival : std::uint8_t { Rising, Falling, Random, Alternating };
 
 std::vector<Ticks> arrival_prices(Arrival arrival, std::size_t count) {
   std::vector<Ticks> prices;
+  prices.reserve(count);
   for (std::size_t n = 0; n < count; ++n)
     prices.push_back(1000 + 3 * n);
   if (arrival == Arrival::Falling) std::ranges::reverse(prices);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <vector>
 
 #include "orvane/block_pool.hpp"
@@ -23,7 +24,8 @@ RestingOrder order_with_id(std::uint64_t id) {
 // Removal counts that end on, just before and just after the inline order and the boundaries of
 // the growing blocks (1, 3, 7, 15, 31, 63, 127 orders), and ones that leave a block almost empty.
 TEST(PriceLevel, KeepsArrivalOrderAcrossBlockBoundaries) {
-  for (const std::size_t first_pop : {0, 1, 2, 4, 5, 11, 12, 26, 27, 120, 247, 248, 300, 399}) {
+  for (const std::size_t first_pop :
+       std::initializer_list<std::size_t>{0, 1, 2, 4, 5, 11, 12, 26, 27, 120, 247, 248, 300, 399}) {
     SCOPED_TRACE(first_pop);
     BlockPool pool;
     PriceLevel level;

@@ -16,13 +16,22 @@ TEST(StackTrace, OnlyOneAndFullAskForATrace) {
     const char* value;
     BacktraceMode mode;
   };
-  const Case cases[] = {
-      {nullptr, BacktraceMode::Off}, {"", BacktraceMode::Off},      {"0", BacktraceMode::Off},
-      {"1", BacktraceMode::Short},   {"full", BacktraceMode::Full}, {"FULL", BacktraceMode::Off},
-      {"Full", BacktraceMode::Off},  {"true", BacktraceMode::Off},  {"yes", BacktraceMode::Off},
-      {"2", BacktraceMode::Off},     {"01", BacktraceMode::Off},    {" 1", BacktraceMode::Off},
-      {"1 ", BacktraceMode::Off},    {"short", BacktraceMode::Off},
-  };
+  const auto cases = std::to_array<Case>({
+      {nullptr, BacktraceMode::Off},
+      {"", BacktraceMode::Off},
+      {"0", BacktraceMode::Off},
+      {"1", BacktraceMode::Short},
+      {"full", BacktraceMode::Full},
+      {"FULL", BacktraceMode::Off},
+      {"Full", BacktraceMode::Off},
+      {"true", BacktraceMode::Off},
+      {"yes", BacktraceMode::Off},
+      {"2", BacktraceMode::Off},
+      {"01", BacktraceMode::Off},
+      {" 1", BacktraceMode::Off},
+      {"1 ", BacktraceMode::Off},
+      {"short", BacktraceMode::Off},
+  });
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value == nullptr ? "unset" : c.value);
     EXPECT_EQ(parse_backtrace_mode(c.value), c.mode);
@@ -45,7 +54,7 @@ TEST(StackTrace, FrameLineShowsNamesInShortAndAddressesWithOffsetsInFull) {
     BacktraceMode mode;
     const char* line;
   };
-  const Case cases[] = {
+  const auto cases = std::to_array<Case>({
       {0, &named, BacktraceMode::Short, "   0: orvane::Portfolio::apply_buy()\n"},
       {4, &named, BacktraceMode::Full,
        "   4: 0x000055d4c1e2a6b9 orvane::Portfolio::apply_buy()+0x5d (bin/orvane+0x1a6b9)\n"},
@@ -56,7 +65,7 @@ TEST(StackTrace, FrameLineShowsNamesInShortAndAddressesWithOffsetsInFull) {
       {3, &named_without_module, BacktraceMode::Full, "   3: 0x0000000000000010 main+0x0\n"},
       {127, &named, BacktraceMode::Short, " 127: orvane::Portfolio::apply_buy()\n"},
       {12345, &named, BacktraceMode::Short, "12345: orvane::Portfolio::apply_buy()\n"},
-  };
+  });
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     std::string text = "before\n";

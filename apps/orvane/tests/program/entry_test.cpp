@@ -63,7 +63,7 @@ TEST(EntryDeathTest, BacktraceSwitchAddsTheTraceOfTheRefusal) {
     const char* value;
     const char* trace;
   };
-  const Case cases[] = {
+  const auto cases = std::to_array<Case>({
       {"1",
        "   0: orvane::Portfolio::apply_buy\\(std::basic_string_view<[^\n]*\\)\n"
        "([ 0-9]+: [^\n]*\n)*[ 0-9]+: orvane::run_entry\\([^\n]*\n"
@@ -74,7 +74,7 @@ TEST(EntryDeathTest, BacktraceSwitchAddsTheTraceOfTheRefusal) {
        "[ 0-9]+: 0x[0-9a-f]{16} orvane::Error::Error\\([^\n]*\n"
        "[ 0-9]+: 0x[0-9a-f]{16} orvane::Portfolio::apply_buy\\([^\n]*\\)\\+0x[0-9a-f]+ "
        "\\([^\n]*\\)\n([ 0-9]+: [^\n]*\n)*[ 0-9]+: 0x[0-9a-f]{16} _start\\+0x[^\n]*\n$"},
-  };
+  });
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
     const test_support::ScopedEnvironmentVariable backtrace("ORVANE_BACKTRACE", c.value);

@@ -88,7 +88,7 @@ TEST(StackTraceEndToEnd, FatalReportIsUnchangedWithoutTheSwitch) {
 TEST(StackTraceEndToEnd, FatalReportEndsWithTheTraceOfTheRaisingFunction) {
   const std::regex short_frame(" {3}[0-9]: [^ ].*|  [0-9]{2}: [^ ].*");
   const std::regex full_frame(
-      " +[0-9]+: 0x[0-9a-f]{16}( .+\\+0x[0-9a-f]+)?( \\(.+\\+0x[0-9a-f]+\\))?");
+      R"re( +[0-9]+: 0x[0-9a-f]{16}( .+\+0x[0-9a-f]+)?( \(.+\+0x[0-9a-f]+\))?)re");
   for (const FatalCase& fatal : kFatalCases) {
     SCOPED_TRACE(fatal.message);
     const std::string plain = run(fatal, std::nullopt).err;

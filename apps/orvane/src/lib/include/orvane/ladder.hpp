@@ -152,6 +152,8 @@ class Ladder {
   static constexpr std::size_t kNodeSizeClass = 5;  // 2 KiB blocks
   static constexpr std::size_t kMaxHeight = 32;
 
+  // Node layouts: their arrays are moved in bulk (memmove, copy_n) as the tree changes.
+  // NOLINTBEGIN(modernize-avoid-c-arrays)
   struct alignas(64) Leaf {
     Leaf* prev;  // towards worse prices
     Leaf* next;  // towards better prices
@@ -163,6 +165,7 @@ class Ladder {
     Rank keys[kInnerChildren - 1];   // keys[i]: the lowest rank under children[i + 1]
     void* children[kInnerChildren];  // leaves at height 1, inner nodes above
   };
+  // NOLINTEND(modernize-avoid-c-arrays)
   struct PathStep {
     Inner* node;
     std::uint32_t child;
