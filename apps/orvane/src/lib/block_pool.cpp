@@ -6,7 +6,9 @@
 #include <new>
 #include <utility>
 
-#include "orvane/fatal.hpp"
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace orvane {
 namespace {
@@ -19,11 +21,32 @@ struct FreeBlock {
   void* next;
 };
 
-// Maps `bytes` of zeroed memory aligned to `alignment`, trimming the unaligned ends.
-void* map_aligned(std::size_t bytes, std::size_t alignment) {
+// Marks memory that no caller owns, so that AddressSanitizer reports any use of it; and lifts the
+// mark. Without the sanitizer both do nothing.
+void poison(const void* bytes, std::size_t size) noexcept {
+#if defined(__SANITIZE_ADDRESS__)
+  __asan_poison_memory_region(bytes, size);
+#else
+  (void)bytes;
+  (void)size;
+#endif
+}
+
+void unpoison(const void* bytes, std::size_t size) noexcept {
+#if defined(__SANITIZE_ADDRESS__)
+  __asan_unpoison_memory_region(bytes, size);
+#else
+  (void)bytes;
+  (void)size;
+#endif
+}
+
+// Maps `bytes` of zeroed memory aligned to `alignment`, trimming the unaligned ends; null when
+// the system refuses.
+void* map_aligned(std::size_t bytes, std::size_t alignment) noexcept {
   const std::size_t padded = bytes + alignment;
   void* raw = ::mmap(nullptr, padded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (raw == MAP_FAILED) fatal_error("memory allocation failed");
+  if (raw == MAP_FAILED) return nullptr;
   const auto start = reinterpret_cast<std::uintptr_t>(raw);
   const std::uintptr_t aligned = (start + alignment - 1) & ~(std::uintptr_t{alignment} - 1);
   const std::size_t head = aligned - start;
@@ -38,9 +61,13 @@ void* map_aligned(std::size_t bytes, std::size_t alignment) {
 
 BlockPool::BlockPool(BlockPool&& other) noexcept
     : with_room_(std::exchange(other.with_room_, {})),
+      full_(std::exchange(other.full_, {})),
+      moving_(std::exchange(other.moving_, nullptr)),
       idle_(std::exchange(other.idle_, nullptr)),
       idle_count_(std::exchange(other.idle_count_, 0)),
       slabs_in_use_(std::exchange(other.slabs_in_use_, 0)),
+      bytes_in_use_(std::exchange(other.bytes_in_use_, 0)),
+      backoff_(std::exchange(other.backoff_, 0)),
       dropped_(std::exchange(other.dropped_, {})),
       regions_(std::exchange(other.regions_, {})),
       carve_(std::exchange(other.carve_, nullptr)),
@@ -50,9 +77,13 @@ BlockPool& BlockPool::operator=(BlockPool&& other) noexcept {
   if (this != &other) {
     unmap_all();
     with_room_ = std::exchange(other.with_room_, {});
+    full_ = std::exchange(other.full_, {});
+    moving_ = std::exchange(other.moving_, nullptr);
     idle_ = std::exchange(other.idle_, nullptr);
     idle_count_ = std::exchange(other.idle_count_, 0);
     slabs_in_use_ = std::exchange(other.slabs_in_use_, 0);
+    bytes_in_use_ = std::exchange(other.bytes_in_use_, 0);
+    backoff_ = std::exchange(other.backoff_, 0);
     dropped_ = std::exchange(other.dropped_, {});
     regions_ = std::exchange(other.regions_, {});
     carve_ = std::exchange(other.carve_, nullptr);
@@ -72,66 +103,128 @@ std::size_t BlockPool::mapped_bytes() const noexcept {
   return total;
 }
 
-BlockPool::Slab* BlockPool::slab_of(void* block) noexcept {
+BlockPool::Slab* BlockPool::slab_of(const void* block) noexcept {
   const std::size_t offset = reinterpret_cast<std::uintptr_t>(block) & (kSlabBytes - 1);
-  return reinterpret_cast<Slab*>(static_cast<std::byte*>(block) - offset);
+  // The header of a block's slab; the pool owns both, so dropping const here is its own business.
+  auto* bytes = const_cast<std::byte*>(static_cast<const std::byte*>(block));
+  return reinterpret_cast<Slab*>(bytes - offset);
+}
+
+void BlockPool::push(Slab*& head, Slab* slab) noexcept {
+  slab->prev = nullptr;
+  slab->next = head;
+  if (head != nullptr) head->prev = slab;
+  head = slab;
+}
+
+void BlockPool::unlink(Slab*& head, Slab* slab) noexcept {
+  if (slab->prev != nullptr) {
+    slab->prev->next = slab->next;
+  } else {
+    head = slab->next;
+  }
+  if (slab->next != nullptr) slab->next->prev = slab->prev;
+}
+
+BlockPool::Slab*& BlockPool::list_of(const Slab* slab) noexcept {
+  switch (slab->list) {
+    case SlabList::WithRoom:
+      return with_room_[slab->size_class];
+    case SlabList::Full:
+      return full_[slab->size_class];
+    case SlabList::Moving:
+      break;
+  }
+  return moving_;
 }
 
 void* BlockPool::acquire(std::size_t size_class) {
   Slab* slab = with_room_[size_class];
-  if (slab == nullptr) slab = open_slab(size_class);
+  if (slab == nullptr) {
+    std::byte* base = reuse_slab();
+    if (base == nullptr) {
+      map_region();
+      base = std::exchange(carve_, carve_ + kSlabBytes);
+    }
+    slab = open_slab(size_class, base);
+  }
+  return take_block(slab);
+}
+
+void* BlockPool::try_acquire(std::size_t size_class) noexcept {
+  Slab* slab = with_room_[size_class];
+  if (slab == nullptr) {
+    std::byte* base = reuse_slab();
+    if (base == nullptr) {
+      if (!try_map_region()) return nullptr;
+      base = std::exchange(carve_, carve_ + kSlabBytes);
+    }
+    slab = open_slab(size_class, base);
+  }
+  return take_block(slab);
+}
+
+void* BlockPool::take_block(Slab* slab) noexcept {
+  const std::size_t bytes = block_bytes(slab->size_class);
   void* block = slab->free_list;
   if (block != nullptr) {
+    unpoison(block, bytes);
     slab->free_list = static_cast<FreeBlock*>(block)->next;
   } else {
     ++slab->carved;  // slot 0 is the header
-    block = reinterpret_cast<std::byte*>(slab) + slab->carved * block_bytes(size_class);
+    block = reinterpret_cast<std::byte*>(slab) + slab->carved * bytes;
+    unpoison(block, bytes);
   }
+  bytes_in_use_ += bytes;
   if (++slab->live == slab->capacity) {  // full: off the list of slabs with room
-    with_room_[size_class] = slab->next;
-    if (slab->next != nullptr) slab->next->prev = nullptr;
+    unlink(with_room_[slab->size_class], slab);
+    push(full_[slab->size_class], slab);
+    slab->list = SlabList::Full;
   }
   return block;
 }
 
 void BlockPool::release(void* block) noexcept {
   Slab* slab = slab_of(block);
+  const std::size_t bytes = block_bytes(slab->size_class);
   ::new (block) FreeBlock{slab->free_list};
+  poison(block, bytes);
   slab->free_list = block;
-  Slab*& list = with_room_[slab->size_class];
-  if (slab->live-- == slab->capacity) {  // was full: back on the list of slabs with room
-    slab->prev = nullptr;
-    slab->next = list;
-    if (list != nullptr) list->prev = slab;
-    list = slab;
+  bytes_in_use_ -= bytes;
+  if (slab->live-- == slab->capacity && slab->list == SlabList::Full) {  // room again
+    unlink(full_[slab->size_class], slab);
+    push(with_room_[slab->size_class], slab);
+    slab->list = SlabList::WithRoom;
   }
   if (slab->live > 0) return;
-  if (slab->prev != nullptr) {
-    slab->prev->next = slab->next;
-  } else {
-    list = slab->next;
-  }
-  if (slab->next != nullptr) slab->next->prev = slab->prev;
+  unlink(list_of(slab), slab);
   retire(slab);
 }
 
-BlockPool::Slab* BlockPool::open_slab(std::size_t size_class) {
-  std::byte* base = nullptr;
+// A slab that held blocks before, idle or dropped; null when there is none.
+std::byte* BlockPool::reuse_slab() noexcept {
   if (idle_ != nullptr) {
-    base = reinterpret_cast<std::byte*>(std::exchange(idle_, idle_->next));
     --idle_count_;
-  } else if (!dropped_.empty()) {
-    base = dropped_.back();
-    dropped_.pop_back();
-  } else {
-    if (carve_ == carve_end_) map_region();
-    base = std::exchange(carve_, carve_ + kSlabBytes);
+    return reinterpret_cast<std::byte*>(std::exchange(idle_, idle_->next));
   }
+  if (!dropped_.empty()) {
+    std::byte* base = dropped_.back();
+    dropped_.pop_back();
+    return base;
+  }
+  if (carve_ != carve_end_) return std::exchange(carve_, carve_ + kSlabBytes);
+  return nullptr;
+}
+
+BlockPool::Slab* BlockPool::open_slab(std::size_t size_class, std::byte* base) noexcept {
   ++slabs_in_use_;
   const auto capacity = static_cast<std::uint32_t>(kSlabBytes / block_bytes(size_class) - 1);
-  Slab* slab = ::new (base)
-      Slab{nullptr, nullptr, nullptr, 0, 0, capacity, static_cast<std::uint32_t>(size_class)};
-  with_room_[size_class] = slab;
+  unpoison(base, sizeof(Slab));
+  poison(base + sizeof(Slab), kSlabBytes - sizeof(Slab));
+  auto* slab = ::new (base) Slab{
+      nullptr,           nullptr, nullptr, 0, 0, capacity, static_cast<std::uint16_t>(size_class),
+      SlabList::WithRoom};
+  push(with_room_[size_class], slab);
   return slab;
 }
 
@@ -140,15 +233,15 @@ void BlockPool::retire(Slab* slab) noexcept {
   slab->next = idle_;
   idle_ = slab;
   ++idle_count_;
-  const std::size_t keep = std::max(kMinIdleSlabs, slabs_in_use_ / 2);
+  const std::size_t keep = std::max(kMinIdleSlabs, slabs_in_use_ / 4);
   if (idle_count_ > 2 * keep) drop_idle(keep);
 }
 
 // Gives the pages of idle slabs back until `keep` remain, in one call per run of neighbouring
 // slabs: each call costs a flush of the address translations, more than the pages themselves.
+// dropped_ has room for every slab mapped, so keeping the addresses allocates nothing.
 void BlockPool::drop_idle(std::size_t keep) noexcept {
   const std::size_t first = dropped_.size();
-  // Keeping the addresses may allocate; without memory that is a fatal error.
   while (idle_count_ > keep) {
     dropped_.push_back(reinterpret_cast<std::byte*>(std::exchange(idle_, idle_->next)));
     --idle_count_;
@@ -165,32 +258,88 @@ void BlockPool::drop_idle(std::size_t keep) noexcept {
   }
 }
 
-void BlockPool::map_region() {
+void BlockPool::begin_moves() noexcept {
+  for (std::size_t size_class = 0; size_class < kSizeClasses; ++size_class) {
+    for (Slab* slab = with_room_[size_class]; slab != nullptr;) {
+      Slab* next = slab->next;
+      if (slab->live * 4 <= slab->capacity * 3) {
+        unlink(with_room_[size_class], slab);
+        push(moving_, slab);
+        slab->list = SlabList::Moving;
+      }
+      slab = next;
+    }
+  }
+}
+
+bool BlockPool::is_moving(const void* block) noexcept {
+  return slab_of(block)->list == SlabList::Moving;
+}
+
+void BlockPool::end_moves() noexcept {
+  while (moving_ != nullptr) {
+    Slab* slab = moving_;
+    unlink(moving_, slab);
+    const bool full = slab->live == slab->capacity;
+    push(full ? full_[slab->size_class] : with_room_[slab->size_class], slab);
+    slab->list = full ? SlabList::Full : SlabList::WithRoom;
+  }
+  backoff_ = 0;
+  if (sparse()) backoff_ = slabs_in_use_ * kSlabBytes;
+}
+
+// Maps the next region, with room kept beforehand for its address and its slabs' addresses, so
+// that nothing after the mapping can fail. False when there is no memory for either.
+bool BlockPool::try_map_region() noexcept {
   const std::size_t bytes = regions_.empty()
                                 ? kFirstRegionBytes
                                 : std::min(regions_.back().bytes * 2, kLargestRegionBytes);
+  try {
+    regions_.reserve(regions_.size() + 1);
+    dropped_.reserve((mapped_bytes() + bytes) / kSlabBytes);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   void* base = nullptr;
   if (bytes >= kHugePageBytes) {
     base = map_aligned(bytes, kHugePageBytes);
     // Advice only: without transparent huge pages the region works the same, with more faults.
-    ::madvise(base, bytes, MADV_HUGEPAGE);
+    if (base != nullptr) ::madvise(base, bytes, MADV_HUGEPAGE);
   } else {
     base = map_aligned(bytes, kSlabBytes);
   }
+  if (base == nullptr) return false;
   regions_.push_back(Region{base, bytes});
   carve_ = static_cast<std::byte*>(base);
   carve_end_ = carve_ + bytes;
+  return true;
+}
+
+// Maps the next region as operator new allocates: while the system refuses, the installed
+// new-handler may make room (or end the process); without one, std::bad_alloc.
+void BlockPool::map_region() {
+  while (!try_map_region()) {
+    const std::new_handler handler = std::get_new_handler();
+    if (handler == nullptr) throw std::bad_alloc();
+    handler();
+  }
 }
 
 void BlockPool::unmap_all() noexcept {
-  for (const Region& region : regions_)
+  for (const Region& region : regions_) {
+    unpoison(region.base, region.bytes);  // the addresses may be mapped again by others
     ::munmap(region.base, region.bytes);
+  }
   regions_.clear();
   dropped_.clear();
   with_room_ = {};
+  full_ = {};
+  moving_ = nullptr;
   idle_ = nullptr;
   idle_count_ = 0;
   slabs_in_use_ = 0;
+  bytes_in_use_ = 0;
+  backoff_ = 0;
   carve_ = nullptr;
   carve_end_ = nullptr;
 }

@@ -1,8 +1,10 @@
 #include "orvane/ladder.hpp"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <new>
+#include <string>
 #include <utility>
 
 namespace orvane {
@@ -73,27 +75,57 @@ void Ladder::rest_elsewhere(Ticks ticks, const RestingOrder& order, BlockPool& p
   ::new (slot) LadderLevel{ticks, PriceLevel(order)};
 }
 
+namespace {
+
+// Takes `count` blocks of `size_class` into `nodes`, all or none: when one cannot be had, gives
+// back those taken and passes the failure on.
+void acquire_all(BlockPool& pool, std::size_t size_class, void** nodes, std::size_t count) {
+  std::size_t taken = 0;
+  try {
+    for (; taken < count; ++taken)
+      nodes[taken] = pool.acquire(size_class);
+  } catch (...) {
+    while (taken > 0)
+      pool.release(nodes[--taken]);
+    throw;
+  }
+}
+
+}  // namespace
+
 void Ladder::insert_splitting(Ticks ticks, const RestingOrder& order, BlockPool& pool) {
   const Rank key = rank(ticks);
   PathStep path[kMaxHeight];  // NOLINT(modernize-avoid-c-arrays): the tree's own scratch
   void* node = root_;
+  bool first_edge = true;
+  bool last_edge = true;
   for (std::size_t depth = 0; depth < height_; ++depth) {
     auto* inner = static_cast<Inner*>(node);
     const Rank* keys = inner->keys;
     const auto child =
         static_cast<std::uint32_t>(std::upper_bound(keys, keys + inner->count - 1, key) - keys);
-    path[depth] = PathStep{inner, child};
+    path[depth] = PathStep{inner, child, first_edge, last_edge};
+    first_edge = first_edge && child == 0;
+    last_edge = last_edge && child + 1 == inner->count;
     node = inner->children[child];
   }
   Leaf* left = static_cast<Leaf*>(node);
   const std::uint32_t position = position_in(*left, key);
 
-  // Split where the new level lands at either end, so that a book built from one end fills its
-  // leaves; in half otherwise.
-  std::uint32_t split = kLeafCapacity / 2;
-  if (position == kLeafCapacity) split = kLeafCapacity;
-  if (position == 0) split = 0;
-  Leaf* right = ::new (pool.acquire(kNodeSizeClass)) Leaf{left, left->next, 0, {}};
+  // Every node the split may need, before anything changes: the new leaf, a sibling for each
+  // full inner node above it, and a new root when every one of them is full.
+  std::size_t full_above = 0;
+  while (full_above < height_ && path[height_ - 1 - full_above].node->count == kInnerChildren)
+    ++full_above;
+  void* spare[kMaxHeight + 2];  // NOLINT(modernize-avoid-c-arrays): the tree's own scratch
+  acquire_all(pool, kNodeSizeClass, spare, 1 + full_above + (full_above == height_ ? 1 : 0));
+
+  // Two leaves of 16 levels with the new one; at the tree's outer ends the full leaf stays whole
+  // and the new level starts the new end leaf, so that a book built from one end fills leaves.
+  std::uint32_t split = position < kLeafHalf ? kLeafHalf - 1 : kLeafHalf;
+  if (position == kLeafCapacity && left->next == nullptr) split = kLeafCapacity;
+  if (position == 0 && left->prev == nullptr) split = 0;
+  Leaf* right = ::new (spare[0]) Leaf{left, left->next, 0, {}};
   right->count = kLeafCapacity - split;
   std::memcpy(static_cast<void*>(right->levels), left->levels + split,
               right->count * sizeof(LadderLevel));
@@ -104,7 +136,7 @@ void Ladder::insert_splitting(Ticks ticks, const RestingOrder& order, BlockPool&
 
   Leaf* target = right;
   std::uint32_t at = position - split;
-  if (split == 0 || position < split) {
+  if (position < split || (position == split && split < kLeafHalf)) {
     target = left;
     at = position;
   }
@@ -113,13 +145,14 @@ void Ladder::insert_splitting(Ticks ticks, const RestingOrder& order, BlockPool&
   ++target->count;
   ++level_count_;
   ::new (slot) LadderLevel{ticks, PriceLevel(order)};
-  insert_into_parents(path, height_, rank(right->levels[0].ticks), right, pool);
+  insert_into_parents(path, height_, rank(right->levels[0].ticks), right, spare + 1);
 }
 
 // Adds `right`, split off the node at path[depth - 1]'s chosen child, with `key` its lowest
-// rank, splitting full inner nodes upwards and growing a new root when the old one splits.
-void Ladder::insert_into_parents(PathStep* path, std::size_t depth, Rank key, void* right,
-                                 BlockPool& pool) {
+// rank, splitting full inner nodes upwards and growing a new root when the old one splits. The
+// nodes it needs come from `spare`, in that order.
+void Ladder::insert_into_parents(const PathStep* path, std::size_t depth, Rank key, void* right,
+                                 void* const* spare) noexcept {
   while (depth > 0) {
     const PathStep step = path[--depth];
     Inner& inner = *step.node;
@@ -144,9 +177,13 @@ void Ladder::insert_into_parents(PathStep* path, std::size_t depth, Rank key, vo
     children[at + 1] = right;
     std::copy(inner.children + at + 1, inner.children + kInnerChildren, children + at + 2);
 
+    // In half, except on an outer spine where the new child is the outermost: there the full
+    // part stays whole, as leaves do at the ends.
     const std::uint32_t total = kInnerChildren + 1;
-    const std::uint32_t left_count = at + 1 == kInnerChildren ? kInnerChildren : total / 2;
-    auto* sibling = ::new (pool.acquire(kNodeSizeClass)) Inner{};
+    std::uint32_t left_count = kInnerHalf;
+    if (at + 1 == kInnerChildren && step.last_edge) left_count = kInnerChildren;
+    if (at == 0 && step.first_edge) left_count = 1;
+    auto* sibling = ::new (*spare++) Inner{};
     inner.count = left_count;
     std::copy_n(keys, left_count - 1, inner.keys);
     std::copy_n(children, left_count, inner.children);
@@ -156,7 +193,7 @@ void Ladder::insert_into_parents(PathStep* path, std::size_t depth, Rank key, vo
     key = keys[left_count - 1];
     right = sibling;
   }
-  auto* root = ::new (pool.acquire(kNodeSizeClass)) Inner{};
+  auto* root = ::new (*spare) Inner{};
   root->count = 2;
   root->keys[0] = key;
   root->children[0] = root_;
@@ -200,6 +237,136 @@ void Ladder::remove_last_leaf(BlockPool& pool) noexcept {
     pool.release(old_root);
     --height_;
   }
+}
+
+bool Ladder::relocate(BlockPool& pool) noexcept {
+  if (root_ == nullptr) return true;
+  if (BlockPool::is_moving(root_)) {
+    void* moved = move_node(root_, height_, pool);
+    if (moved == nullptr) return false;
+    root_ = moved;
+  }
+  return relocate_below(root_, height_, pool);
+}
+
+// Moves the node at `height` (0 for a leaf) to a fresh block, fixing the leaf chain and the best
+// leaf; the caller fixes the pointer of the parent or the root. Null when the pool has no block.
+void* Ladder::move_node(void* node, std::size_t height, BlockPool& pool) noexcept {
+  void* bytes = pool.try_acquire(kNodeSizeClass);
+  if (bytes == nullptr) return nullptr;
+  if (height > 0) {
+    std::memcpy(bytes, node, sizeof(Inner));
+    pool.release(node);
+    return bytes;
+  }
+  const auto* leaf = static_cast<const Leaf*>(node);
+  std::memcpy(bytes, leaf, offsetof(Leaf, levels) + leaf->count * sizeof(LadderLevel));
+  auto* moved = static_cast<Leaf*>(bytes);
+  if (moved->prev != nullptr) moved->prev->next = moved;
+  if (moved->next != nullptr) moved->next->prev = moved;
+  if (last_ == leaf) last_ = moved;
+  pool.release(node);
+  return moved;
+}
+
+bool Ladder::relocate_below(void* node, std::size_t height, BlockPool& pool) noexcept {
+  if (height == 0) {
+    Leaf& leaf = *static_cast<Leaf*>(node);
+    for (std::uint32_t i = 0; i < leaf.count; ++i) {
+      if (!leaf.levels[i].orders.relocate(pool)) return false;
+    }
+    return true;
+  }
+  Inner& inner = *static_cast<Inner*>(node);
+  for (std::uint32_t i = 0; i < inner.count; ++i) {
+    if (BlockPool::is_moving(inner.children[i])) {
+      void* moved = move_node(inner.children[i], height - 1, pool);
+      if (moved == nullptr) return false;
+      inner.children[i] = moved;
+    }
+    if (!relocate_below(inner.children[i], height - 1, pool)) return false;
+  }
+  return true;
+}
+
+struct Ladder::CheckState {
+  std::string why;
+  const Leaf* previous_leaf = nullptr;  // the leaf met before, in key order
+  std::size_t levels = 0;
+  std::size_t orders = 0;
+  bool have_rank = false;
+  Rank last_rank = 0;
+  Rank low = 0;  // bounds the parent sets on the ranks under the node at hand
+  Rank high = 0;
+  bool has_low = false;
+  bool has_high = false;
+};
+
+std::string Ladder::structure_violation() const {
+  if (root_ == nullptr) {
+    if (level_count_ != 0 || order_count_ != 0 || last_ != nullptr) return "no root, yet levels";
+    return {};
+  }
+  if (height_ > kMaxHeight) return "taller than the tree can be";
+  if (height_ > 0 && static_cast<const Inner*>(root_)->count < 2) return "root of one child; ";
+  CheckState state;
+  check_node(root_, height_, true, true, state);
+  if (state.previous_leaf != last_) state.why += "the best leaf is not the last leaf; ";
+  if (last_->next != nullptr) state.why += "the best leaf has a next leaf; ";
+  if (state.levels != level_count_) state.why += "level count differs from the levels held; ";
+  if (state.orders != order_count_) state.why += "order count differs from the orders held; ";
+  return state.why;
+}
+
+void Ladder::check_node(const void* node, std::size_t height, bool first_edge, bool last_edge,
+                        CheckState& state) const {
+  if (height == 0) {
+    const Leaf& leaf = *static_cast<const Leaf*>(node);
+    const bool only = first_edge && last_edge;
+    if (leaf.count > kLeafCapacity) state.why += "leaf over capacity; ";
+    if (leaf.count == 0 && !only) state.why += "empty leaf; ";
+    if (!first_edge && !last_edge && leaf.count < kLeafHalf) state.why += "leaf under half full; ";
+    if (leaf.prev != state.previous_leaf) state.why += "leaf chain broken backwards; ";
+    if (state.previous_leaf != nullptr && state.previous_leaf->next != &leaf)
+      state.why += "leaf chain broken forwards; ";
+    for (std::uint32_t i = 0; i < leaf.count; ++i) {
+      const Rank level_rank = rank(leaf.levels[i].ticks);
+      if (state.have_rank && level_rank <= state.last_rank) state.why += "levels out of order; ";
+      if ((state.has_low && level_rank < state.low) || (state.has_high && level_rank >= state.high))
+        state.why += "level outside its node's key range; ";
+      if (leaf.levels[i].orders.empty()) state.why += "empty level; ";
+      state.have_rank = true;
+      state.last_rank = level_rank;
+      state.orders += leaf.levels[i].orders.size();
+    }
+    state.levels += leaf.count;
+    state.previous_leaf = &leaf;
+    return;
+  }
+  const Inner& inner = *static_cast<const Inner*>(node);
+  if (inner.count == 0 || inner.count > kInnerChildren) state.why += "inner node miscounted; ";
+  if (!first_edge && !last_edge && inner.count < kInnerHalf)
+    state.why += "inner node under half full; ";
+  if (inner.count == 0 || inner.count > kInnerChildren) return;
+  for (std::uint32_t i = 0; i + 2 < inner.count; ++i) {
+    if (inner.keys[i] >= inner.keys[i + 1]) state.why += "inner keys out of order; ";
+  }
+  const Rank low = state.low;
+  const Rank high = state.high;
+  const bool has_low = state.has_low;
+  const bool has_high = state.has_high;
+  for (std::uint32_t i = 0; i < inner.count; ++i) {
+    state.low = i == 0 ? low : inner.keys[i - 1];
+    state.has_low = i == 0 ? has_low : true;
+    state.high = i + 1 == inner.count ? high : inner.keys[i];
+    state.has_high = i + 1 == inner.count ? has_high : true;
+    check_node(inner.children[i], height - 1, first_edge && i == 0,
+               last_edge && i + 1 == inner.count, state);
+  }
+  state.low = low;
+  state.high = high;
+  state.has_low = has_low;
+  state.has_high = has_high;
 }
 
 }  // namespace orvane

@@ -101,6 +101,7 @@ SubmitResult OrderBook::submit_order(Side side, double price, std::uint32_t quan
   if (remaining > 0) own.rest(ticks, RestingOrder{id, price, timestamp, remaining}, storage);
   order.timestamp = timestamp;
   order.quantity = remaining;
+  keep_storage_dense();
   return result;
 }
 

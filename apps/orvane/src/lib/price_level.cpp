@@ -92,14 +92,18 @@ void PriceLevel::pop_front_blocks(std::size_t count, BlockPool& pool) noexcept {
 // so a level that once was long does not keep large blocks for a few orders. Only a level of one
 // or two blocks can be that sparse: blocks between the head and the tail are full, and each block
 // is at most about twice the size of the one before.
-void PriceLevel::compact_if_sparse(BlockPool& pool) {
+void PriceLevel::compact_if_sparse(BlockPool& pool) noexcept {
   if (head_ == nullptr || (head_ != tail_ && head_->next != tail_)) return;
   const std::size_t in_head = (head_ == tail_ ? tail_index_ : head_->capacity) - head_index_;
   const std::size_t in_tail = head_ == tail_ ? 0 : tail_index_;
   const std::size_t largest = std::max(head_->capacity, tail_->capacity);
   const std::size_t live = in_head + in_tail;
   if (largest < OrderBlock::capacity_of(2) || live * 4 > largest) return;
-  OrderBlock* block = new_block(size_class_for(live), pool);
+  const std::size_t size_class = size_class_for(live);
+  void* bytes = pool.try_acquire(size_class);
+  if (bytes == nullptr) return;  // no memory now: the level stays as it is, whole
+  auto* block = ::new (bytes) OrderBlock{nullptr, OrderBlock::capacity_of(size_class),
+                                         static_cast<std::uint16_t>(size_class)};
   std::memcpy(static_cast<void*>(block->orders()), head_->orders() + head_index_,
               in_head * sizeof(RestingOrder));
   std::memcpy(static_cast<void*>(block->orders() + in_head), tail_->orders(),
@@ -110,6 +114,28 @@ void PriceLevel::compact_if_sparse(BlockPool& pool) {
   head_index_ = 0;
   tail_index_ = static_cast<std::uint16_t>(live);
   tail_capacity_ = block->capacity;
+}
+
+bool PriceLevel::relocate(BlockPool& pool) noexcept {
+  OrderBlock** link = &head_;  // the pointer to the block at hand
+  for (OrderBlock* block = head_; block != nullptr; block = block->next) {
+    if (BlockPool::is_moving(block)) {
+      void* bytes = pool.try_acquire(block->size_class);
+      if (bytes == nullptr) return false;
+      // The header and the live orders; slots before the head and after the tail hold nothing.
+      const std::size_t from = block == head_ ? head_index_ : 0;
+      const std::size_t to = block == tail_ ? tail_index_ : block->capacity;
+      auto* moved = ::new (bytes) OrderBlock(*block);
+      std::memcpy(static_cast<void*>(moved->orders() + from), block->orders() + from,
+                  (to - from) * sizeof(RestingOrder));
+      if (tail_ == block) tail_ = moved;
+      *link = moved;
+      pool.release(block);
+      block = moved;
+    }
+    link = &block->next;
+  }
+  return true;
 }
 
 }  // namespace orvane

@@ -48,30 +48,30 @@ TEST(BlockPool, ReusesReleasedBlocksFirst) {
 
 TEST(BlockPool, GivesIdleSlabsBackOnlyFarBelowItsPeak) {
   BlockPool pool;
-  std::vector<void*> blocks = fill_slabs(pool, 100);
+  std::vector<void*> blocks = fill_slabs(pool, 200);
   const std::size_t mapped = pool.mapped_bytes();
-  EXPECT_EQ(pool.slabs_in_use(), 100U);
+  EXPECT_EQ(pool.slabs_in_use(), 200U);
 
-  // Down to 60 in use: 40 idle slabs are within twice half of those in use, so all stay.
-  const std::size_t per_slab = blocks.size() / 100;
-  for (std::size_t n = 0; n < 40 * per_slab; ++n)
+  // Down to 140 in use: 60 idle slabs are within twice a quarter of those in use, so all stay.
+  const std::size_t per_slab = blocks.size() / 200;
+  for (std::size_t n = 0; n < 60 * per_slab; ++n)
     pool.release(blocks[n]);
-  EXPECT_EQ(pool.slabs_in_use(), 60U);
-  EXPECT_EQ(pool.idle_slabs(), 40U);
+  EXPECT_EQ(pool.slabs_in_use(), 140U);
+  EXPECT_EQ(pool.idle_slabs(), 60U);
 
-  // Down to 49 in use: 51 idle are too many, and all but half of 49 go back to the system.
-  for (std::size_t n = 40 * per_slab; n < 51 * per_slab; ++n)
+  // Down to 133 in use: 67 idle are too many, and all but a quarter of 133 go back to the system.
+  for (std::size_t n = 60 * per_slab; n < 67 * per_slab; ++n)
     pool.release(blocks[n]);
-  EXPECT_EQ(pool.idle_slabs(), 24U);
+  EXPECT_EQ(pool.idle_slabs(), 33U);
 
-  for (std::size_t n = 51 * per_slab; n < blocks.size(); ++n)
+  for (std::size_t n = 67 * per_slab; n < blocks.size(); ++n)
     pool.release(blocks[n]);
   EXPECT_EQ(pool.slabs_in_use(), 0U);
   EXPECT_GE(pool.idle_slabs(), BlockPool::kMinIdleSlabs);
   EXPECT_LE(pool.idle_slabs(), 2 * BlockPool::kMinIdleSlabs);
 
   // Growing again reuses the address range it kept instead of mapping more.
-  blocks = fill_slabs(pool, 100);
+  blocks = fill_slabs(pool, 200);
   EXPECT_EQ(pool.mapped_bytes(), mapped);
 }
 

@@ -17,18 +17,40 @@ namespace orvane {
 /// a growing book touches each page once and pages it has never used cost nothing.
 ///
 /// Reuse and return, with hysteresis: a freed block goes back to its slab, and a slab with no
-/// block in use becomes idle, ready for blocks of any size. Let `keep` be half the slabs in use,
-/// but at least 16 (1 MiB). Idle slabs stay resident until there are more than twice `keep`;
-/// then the pages of all but `keep` of them go back to the system, neighbouring slabs in one
-/// call, and their address ranges stay mapped, to be reused first when the book grows again. So
-/// a book whose live orders fall far below its peak returns the difference, and one that churns
-/// around a steady size never maps or drops pages per order. Regions of 2 MiB and more ask for
-/// transparent huge pages, which saves a growing book most of its page faults. Regions are
-/// unmapped when the pool dies.
+/// block in use becomes idle, ready for blocks of any size. Let `keep` be a quarter of the slabs
+/// in use, but at least 16 (1 MiB). Idle slabs stay resident until there are more than twice
+/// `keep`; then the pages of all but `keep` of them go back to the system, neighbouring slabs in
+/// one call, and their address ranges stay mapped, to be reused first when the book grows again.
+/// So idle slabs hold at most half the bytes of the slabs in use plus 2 MiB, and a book that
+/// churns around a steady size never maps or drops pages per order. Regions of 2 MiB and more
+/// ask for transparent huge pages, which saves a growing book most of its page faults. Regions
+/// are unmapped when the pool dies.
+///
+/// Moving blocks: a slab only returns once every block in it is free, so removals scattered over
+/// a book can leave many slabs nearly empty. sparse() says when the slabs in use hold more than
+/// kSparseFactor times the bytes of the blocks in use plus kSparseSlackBytes; the owner then
+/// calls begin_moves(), which takes every slab of a size at most three quarters full off the
+/// lists that acquire() uses, moves each block for which is_moving() holds into a block from
+/// try_acquire() (fixing the pointers that refer to it) and releases the old one, then calls
+/// end_moves(). Afterwards each size has at most one slab under three quarters full, so the slabs
+/// in use hold at most 4/3 x 16/15 (under 1.43) times the bytes in use plus one slab a size: a
+/// book must give back over a quarter of what it holds before the next round, which keeps the
+/// cost of the moves O(1) amortised per block given back.
+///
+/// Bound, when the owner moves blocks whenever sparse() holds: resident bytes <= 3 x the bytes of
+/// the blocks in use + 3.5 MiB (slabs in use: 2 x in use + 1 MiB; idle slabs: half of that plus
+/// 2 MiB). Mapped address space follows the peak.
+///
+/// Running out of memory: acquire() behaves as operator new does (it calls the installed
+/// new-handler while one is installed and mapping fails, else throws std::bad_alloc) and leaves
+/// the pool as it was; try_acquire() returns null instead. Nothing else allocates or throws.
+///
+/// Under AddressSanitizer, released blocks and never-used slab space are poisoned, so a block
+/// read or written after its release is reported.
 ///
 /// Worst case: acquire and release cost O(1) apart from a system call when a region is mapped or
-/// a slab's pages are dropped. Per block, the header slot costs 1/1024 (64-byte blocks) to 1/16
-/// (4 KiB blocks) of a slab.
+/// a slab's pages are dropped; begin_moves and end_moves cost O(slabs in use). Per block, the
+/// header slot costs 1/1024 (64-byte blocks) to 1/16 (4 KiB blocks) of a slab.
 class BlockPool {
  public:
   static constexpr std::size_t kSizeClasses = 7;
@@ -36,6 +58,10 @@ class BlockPool {
   static constexpr std::size_t kSlabBytes = std::size_t{64} << 10;
   /// Idle slabs always kept resident, whatever the number in use.
   static constexpr std::size_t kMinIdleSlabs = 16;
+  /// sparse() holds when slab bytes in use > kSparseFactor x block bytes in use +
+  /// kSparseSlackBytes.
+  static constexpr std::size_t kSparseFactor = 2;
+  static constexpr std::size_t kSparseSlackBytes = 16 * kSlabBytes;
 
   /// Bytes of a block of `size_class` (0 to kSizeClasses - 1).
   [[nodiscard]] static constexpr std::size_t block_bytes(std::size_t size_class) noexcept {
@@ -50,45 +76,84 @@ class BlockPool {
   ~BlockPool();
 
   /// A block of block_bytes(size_class) bytes, aligned to its size; its contents are
-  /// unspecified. Running out of memory is a fatal error.
+  /// unspecified. Throws std::bad_alloc, the pool unchanged, when the system has no memory left
+  /// and no new-handler makes some.
   [[nodiscard]] void* acquire(std::size_t size_class);
-  /// Gives back a block that acquire() of this pool returned.
+  /// Like acquire(), but null where acquire() would throw or call the new-handler.
+  [[nodiscard]] void* try_acquire(std::size_t size_class) noexcept;
+  /// Gives back a block that acquire() or try_acquire() of this pool returned.
   void release(void* block) noexcept;
+
+  /// Whether the slabs in use hold far more than the blocks in use (see the class comment): a
+  /// comparison of counters.
+  [[nodiscard]] bool sparse() const noexcept {
+    return slabs_in_use_ * kSlabBytes >
+           kSparseFactor * bytes_in_use_ + kSparseSlackBytes + backoff_;
+  }
+  /// Marks the blocks of sparse slabs as moving: until end_moves(), acquire() and try_acquire()
+  /// hand out no block of those slabs.
+  void begin_moves() noexcept;
+  /// Whether `block`, in use, should move to a block from try_acquire().
+  [[nodiscard]] static bool is_moving(const void* block) noexcept;
+  /// Ends the moves: slabs that still hold blocks serve acquire() again. When the slabs are still
+  /// sparse (the moves stopped for want of memory, or blocks in use were not moved) sparse()
+  /// stays false until the slabs in use grow by as much again.
+  void end_moves() noexcept;
 
   /// Slabs holding at least one block in use.
   [[nodiscard]] std::size_t slabs_in_use() const noexcept { return slabs_in_use_; }
   /// Slabs with no block in use whose pages are still resident.
   [[nodiscard]] std::size_t idle_slabs() const noexcept { return idle_count_; }
+  /// Bytes of the blocks in use.
+  [[nodiscard]] std::size_t bytes_in_use() const noexcept { return bytes_in_use_; }
+  /// Bytes of the slabs that may be resident: those in use and the idle ones.
+  [[nodiscard]] std::size_t resident_bytes() const noexcept {
+    return (slabs_in_use_ + idle_count_) * kSlabBytes;
+  }
   /// Bytes mapped from the system, resident or not.
   [[nodiscard]] std::size_t mapped_bytes() const noexcept;
 
  private:
+  // Which list a slab in use is on.
+  enum class SlabList : std::uint8_t { WithRoom, Full, Moving };
   struct Slab {
-    Slab* prev;  // neighbours in the list of slabs of its size with a free block, or idle slabs
+    Slab* prev;  // neighbours in its list: of its size with room, full, moving; or idle slabs
     Slab* next;
     void* free_list;       // blocks freed since they were carved
     std::uint32_t live;    // blocks in use
     std::uint32_t carved;  // blocks handed out at least once, in address order
     std::uint32_t capacity;
-    std::uint32_t size_class;
+    std::uint16_t size_class;
+    SlabList list;
   };
   struct Region {
     void* base;
     std::size_t bytes;
   };
+  using SlabLists = std::array<Slab*, kSizeClasses>;
 
-  static Slab* slab_of(void* block) noexcept;
-  Slab* open_slab(std::size_t size_class);
+  static Slab* slab_of(const void* block) noexcept;
+  static void push(Slab*& head, Slab* slab) noexcept;
+  static void unlink(Slab*& head, Slab* slab) noexcept;
+  Slab*& list_of(const Slab* slab) noexcept;
+  void* take_block(Slab* slab) noexcept;
+  std::byte* reuse_slab() noexcept;
+  Slab* open_slab(std::size_t size_class, std::byte* base) noexcept;
   void retire(Slab* slab) noexcept;
   void drop_idle(std::size_t keep) noexcept;
+  [[nodiscard]] bool try_map_region() noexcept;
   void map_region();
   void unmap_all() noexcept;
 
-  std::array<Slab*, kSizeClasses> with_room_{};  // per size, slabs with a free block
+  SlabLists with_room_{};   // per size, slabs with a free block
+  SlabLists full_{};        // per size, slabs without one
+  Slab* moving_ = nullptr;  // slabs whose blocks are moving, of any size
   Slab* idle_ = nullptr;
   std::size_t idle_count_ = 0;
   std::size_t slabs_in_use_ = 0;
-  std::vector<std::byte*> dropped_;  // slabs whose pages went back to the system
+  std::size_t bytes_in_use_ = 0;
+  std::size_t backoff_ = 0;          // added to sparse()'s threshold after moves that fell short
+  std::vector<std::byte*> dropped_;  // slabs whose pages went back; capacity for every slab
   std::vector<Region> regions_;
   std::byte* carve_ = nullptr;  // next never-used slab of the newest region
   std::byte* carve_end_ = nullptr;

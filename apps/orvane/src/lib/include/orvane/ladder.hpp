@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <iterator>
 #include <ranges>
+#include <string>
 
 #include "orvane/block_pool.hpp"
 #include "orvane/price.hpp"
@@ -29,19 +30,32 @@ struct alignas(64) LadderLevel {
 /// best levels, is kept at hand: the matching walk starts there and reads backwards, emptied
 /// best levels come off its end, and an order resting in the best leaf's price range is placed
 /// without a descent. Levels are only ever removed at the best end, so the tree never merges
-/// nodes: a leaf or inner node leaves the tree when the last of it goes. A full leaf splits in
-/// half, except when the new level lands at either end of it, where the full part stays whole
-/// (so a book built from one end fills its leaves).
+/// nodes: a leaf or inner node leaves the tree when the last of it goes.
+///
+/// Splits: a full leaf splits into two of 16 levels, except at the tree's own outer ends: when
+/// the new level lands past the best level of the best leaf, or before the first level of the
+/// first leaf, the full leaf stays whole and the new level starts a leaf of its own (so a book
+/// built from either end fills its leaves). Inner nodes likewise split into 64 and 65 children,
+/// except on the tree's outer spines, where the full node stays whole. So every leaf but the
+/// first and the best holds at least 16 levels, and every inner node off the two outer spines
+/// at least 64 children, whatever the order of insertions and removals.
 ///
 /// Worst case: finding or creating a level costs O(log L) (a descent of at most a few nodes and
 /// a shift of at most 30 levels in a leaf), wherever the level lands; reaching the best level
 /// and removing best levels cost O(1) per level; the order total is kept as orders rest and
-/// leave, so reading it costs O(1). Memory: 64 bytes per level in leaves at least half full
-/// (except along the best edge), so at most about 130 bytes per level and about 93 on random
-/// insertion, plus inner nodes (under 1%). An emptied side keeps one leaf.
+/// leave, so reading it costs O(1). Memory, for any order of operations: at most 128 bytes a
+/// level in leaves and 3 in inner nodes, plus 2 leaves and 2 inner nodes a tree level at the
+/// edges (4 KiB + 4 KiB x height); a book built from one end takes 66 bytes a level, random
+/// insertion about 93. An emptied side keeps one leaf. A level's orders take at most 256 bytes an
+/// order more (see PriceLevel).
+///
+/// Running out of memory: rest() either completes or throws std::bad_alloc with the ladder as it
+/// was (a split takes every node it needs before it changes anything).
 ///
 /// Nodes and order blocks belong to the pool passed in; a ladder gives them back as its levels
-/// go, and what remains goes with the pool.
+/// go, and what remains goes with the pool. Nothing points into a node but its parent (or the
+/// root pointer) and, for leaves, the neighbouring leaves and the best-leaf pointer, so
+/// relocate() can move nodes and order blocks to denser slabs of the pool.
 class Ladder {
   struct Leaf;
 
@@ -134,6 +148,16 @@ class Ladder {
     order_count_ -= count;
   }
 
+  /// Moves every node and order block for which BlockPool::is_moving() holds to a block from
+  /// `pool`.try_acquire(), fixing the pointers to it. False when the pool had no block to give:
+  /// the ladder then is whole and valid, with part of its blocks moved.
+  [[nodiscard]] bool relocate(BlockPool& pool) noexcept;
+
+  /// The first broken invariant of the tree, or an empty string: leaf and inner node fill (see
+  /// the class comment), key order within and across nodes, the leaf chain and the best leaf,
+  /// equal depth of all leaves, and the level and order totals. O(L), for tests.
+  [[nodiscard]] std::string structure_violation() const;
+
   /// Removes the `count` best levels, which must be empty.
   void remove_best_levels(std::size_t count, BlockPool& pool) noexcept {
     if (count < last_->count || height_ == 0) {  // no leaf leaves the tree: no call
@@ -169,7 +193,11 @@ class Ladder {
   struct PathStep {
     Inner* node;
     std::uint32_t child;
+    bool first_edge;  // node lies on the spine of first children from the root
+    bool last_edge;   // node lies on the spine of last children
   };
+  static constexpr std::uint32_t kLeafHalf = (kLeafCapacity + 1) / 2;
+  static constexpr std::uint32_t kInnerHalf = kInnerChildren / 2;
 
   [[nodiscard]] Rank rank(Ticks ticks) const noexcept { return ticks ^ rank_mask_; }
   [[nodiscard]] LadderLevel& best() const noexcept { return last_->levels[last_->count - 1]; }
@@ -178,9 +206,14 @@ class Ladder {
   void rest_elsewhere(Ticks ticks, const RestingOrder& order, BlockPool& pool);
   void insert_splitting(Ticks ticks, const RestingOrder& order, BlockPool& pool);
   void remove_best_leaves(std::size_t count, BlockPool& pool) noexcept;
-  void insert_into_parents(PathStep* path, std::size_t depth, Rank key, void* right,
-                           BlockPool& pool);
+  void insert_into_parents(const PathStep* path, std::size_t depth, Rank key, void* right,
+                           void* const* spare) noexcept;
   void remove_last_leaf(BlockPool& pool) noexcept;
+  void* move_node(void* node, std::size_t height, BlockPool& pool) noexcept;
+  bool relocate_below(void* node, std::size_t height, BlockPool& pool) noexcept;
+  struct CheckState;
+  void check_node(const void* node, std::size_t height, bool first_edge, bool last_edge,
+                  CheckState& state) const;
 
   void* root_ = nullptr;    // a Leaf at height 0, else an Inner
   std::size_t height_ = 0;  // inner levels above the leaves

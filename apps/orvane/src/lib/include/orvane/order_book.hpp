@@ -53,6 +53,24 @@ struct OrderBook {
   /// ticks with saturation, quantity 0 trades and rests nothing). Consumes one order id per call
   /// and one trade id per fill; exhausting either counter is a fatal error.
   SubmitResult submit_order(Side side, double price, std::uint32_t quantity);
+
+  /// Keeps the storage dense: when the pool's slabs hold far more than the blocks in use (a
+  /// comparison of counters), moves the nodes and order blocks of sparse slabs into denser ones,
+  /// so that memory follows what rests (see BlockPool for the bound). Best effort: short of
+  /// memory it stops with the book whole. Runs after every submission; O(1) amortised per block
+  /// given back.
+  void keep_storage_dense() noexcept {
+    if (storage.sparse()) [[unlikely]]
+      compact_storage();
+  }
+
+ private:
+  void compact_storage() noexcept {
+    storage.begin_moves();
+    // Each ladder moves what it can; a ladder stopped short of memory is whole all the same.
+    if (bids.relocate(storage)) (void)asks.relocate(storage);
+    storage.end_moves();
+  }
 };
 
 }  // namespace orvane

@@ -42,8 +42,14 @@ static_assert(sizeof(OrderBlock) == 16);
 /// quarter of it was removed) and never move the orders behind, so a fill at the head of a
 /// 100000-order level costs what it costs at the head of a short one.
 ///
+/// Memory bound, whatever the order of appends and removals: a level's blocks take at most 256
+/// bytes an order (a sparse level has two blocks at most, the larger under four times its
+/// orders; blocks between the head and the tail are full). The move to one block takes its block
+/// without waiting for memory, and is skipped when there is none.
+///
 /// The level is plain data (56 bytes) that may be moved by copying its bytes: nothing points
-/// into it. An empty level holds no block.
+/// into it. Its blocks are pointed to only by the level (head and tail) and by the block before
+/// them, so relocate() can move them. An empty level holds no block.
 class PriceLevel {
  public:
   /// Visits the orders of the level oldest first, run by run.
@@ -135,6 +141,11 @@ class PriceLevel {
     pop_front_blocks(count, pool);
   }
 
+  /// Moves every block of the level for which BlockPool::is_moving() holds to a block from
+  /// `pool`.try_acquire(), keeping the orders and their order. False when the pool had no block
+  /// to give: the level then is whole, some of its blocks moved and the others not.
+  [[nodiscard]] bool relocate(BlockPool& pool) noexcept;
+
  private:
   template <typename Order>
   [[nodiscard]] BasicIterator<Order> make_begin() const noexcept {
@@ -148,7 +159,7 @@ class PriceLevel {
   void push_back_slow(const RestingOrder& order, BlockPool& pool);
   void pop_front_blocks(std::size_t count, BlockPool& pool) noexcept;
   void append_block(BlockPool& pool);
-  void compact_if_sparse(BlockPool& pool);
+  void compact_if_sparse(BlockPool& pool) noexcept;
 
   RestingOrder first_;               // the inline order, the oldest one while inline_head_
   OrderBlock* head_ = nullptr;       // oldest block; null when the level has none
