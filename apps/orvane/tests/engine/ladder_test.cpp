@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <random>
 #include <utility>
@@ -93,6 +94,142 @@ TEST(Ladder, KeepsLevelsInPriorityOrderWhereverTheyArrive) {
       EXPECT_EQ(ladder.order_count(), 0U);
       EXPECT_EQ(pool.slabs_in_use(), 1U);  // an emptied side keeps one leaf, nothing else
     }
+  }
+}
+
+// Node bytes a ladder of `levels` one-order levels may hold, whatever the order of insertions and
+// removals: 128 bytes a level in leaves, 3 in inner nodes, and 2 leaves and 2 inner nodes a tree
+// level at the edges (trees of these tests stay under 6 levels).
+std::size_t node_bound_bytes(std::size_t levels) {
+  return 131 * levels + (2 + 2 * 6) * 2048;
+}
+
+// Prices in the order an embedder may send them, one order each; `sweep` best levels are taken
+// off after the first `sweep_after` arrive.
+struct BuildPattern {
+  const char* name;
+  Side side;
+  std::vector<Ticks> (*prices)();
+  std::size_t sweep_after;
+  std::size_t sweep;
+};
+
+std::vector<Ticks> count_up(Ticks from, std::size_t count, Ticks step) {
+  std::vector<Ticks> prices;
+  for (std::size_t n = 0; n < count; ++n)
+    prices.push_back(from + static_cast<Ticks>(n) * step);
+  return prices;
+}
+
+constexpr std::size_t kPatternLevels = 40'000;
+
+const std::array<BuildPattern, 10> kBuildPatterns = {{
+    {"rising", Side::Buy, [] { return count_up(1000, kPatternLevels, 1); }, 0, 0},
+    {"falling", Side::Buy,
+     [] {
+       std::vector<Ticks> prices = count_up(1000, kPatternLevels, 1);
+       std::ranges::reverse(prices);
+       return prices;
+     },
+     0, 0},
+    {"both ends inward", Side::Sell,
+     [] { return arrival_prices(Arrival::Alternating, kPatternLevels); }, 0, 0},
+    {"random", Side::Sell, [] { return arrival_prices(Arrival::Random, kPatternLevels); }, 0, 0},
+    // 31 bids fill the first leaf; every later bid lands just past the best level of the leaf
+    // below the best one.
+    {"31 low then falling from the top", Side::Buy,
+     [] {
+       std::vector<Ticks> prices = count_up(100, 31, 1);
+       for (Ticks ticks = 80'000'000; prices.size() < kPatternLevels; --ticks)
+         prices.push_back(ticks);
+       return prices;
+     },
+     0, 0},
+    // Every 32nd price first, so leaves fill; then the gaps, each next to a full leaf.
+    {"gaps next to full leaves", Side::Sell,
+     [] {
+       std::vector<Ticks> prices = count_up(0, kPatternLevels / 32, 32);
+       for (Ticks offset = 1; offset < 32; ++offset) {
+         for (Ticks ticks = offset; ticks < kPatternLevels; ticks += 32)
+           prices.push_back(ticks);
+       }
+       return prices;
+     },
+     0, 0},
+    {"sawtooth", Side::Buy,
+     [] {
+       std::vector<Ticks> prices;
+       for (Ticks tooth = 0; tooth < 100; ++tooth) {
+         for (Ticks n = 0; n < kPatternLevels / 100; ++n)
+           prices.push_back(n * 100 + tooth);
+       }
+       return prices;
+     },
+     0, 0},
+    // Deep levels rest; the best ones are swept and the side is quoted again from the best price
+    // outward, over the deep levels.
+    {"rebuilt from the best outward", Side::Buy,
+     [] {
+       std::vector<Ticks> prices = count_up(1000, kPatternLevels / 2, 1);
+       for (Ticks ticks = 1'000'000; prices.size() < kPatternLevels; --ticks)
+         prices.push_back(ticks);
+       return prices;
+     },
+     kPatternLevels / 2, kPatternLevels / 4},
+    {"asks rebuilt from the best outward", Side::Sell,
+     [] {
+       std::vector<Ticks> prices = count_up(500'000, kPatternLevels / 2, 1);
+       for (Ticks ticks = 1000; prices.size() < kPatternLevels; ++ticks)
+         prices.push_back(ticks);
+       return prices;
+     },
+     kPatternLevels / 2, kPatternLevels / 4},
+    {"random then swept and random again", Side::Sell,
+     [] {
+       std::vector<Ticks> prices = arrival_prices(Arrival::Random, kPatternLevels);
+       std::ranges::shuffle(prices, std::mt19937_64(11));
+       return prices;
+     },
+     kPatternLevels / 2, kPatternLevels / 3},
+}};
+
+TEST(Ladder, NodesStayWithinTheirBoundWhateverTheArrivalOrder) {
+  for (const BuildPattern& pattern : kBuildPatterns) {
+    SCOPED_TRACE(pattern.name);
+    BlockPool pool;
+    Ladder ladder(pattern.side);
+    std::uint64_t id = 1;
+    std::size_t arrived = 0;
+    for (const Ticks ticks : pattern.prices()) {
+      ladder.rest(ticks, RestingOrder{id++, 0.0, 0, 1}, pool);
+      if (++arrived == pattern.sweep_after && pattern.sweep > 0) {
+        std::size_t taken = 0;
+        for (LadderLevel& level : ladder.by_priority()) {
+          if (taken++ == pattern.sweep) break;
+          ladder.remove_front(level, level.orders.size(), pool);
+        }
+        ladder.remove_best_levels(pattern.sweep, pool);
+      }
+      if (arrived % 997 == 0) {
+        ASSERT_EQ(ladder.structure_violation(), "") << "after " << arrived;
+      }
+    }
+    ASSERT_EQ(ladder.structure_violation(), "");
+    EXPECT_LE(pool.bytes_in_use(), node_bound_bytes(ladder.level_count()))
+        << ladder.level_count() << " levels";
+  }
+}
+
+// One end build fills the leaves: 2 KiB for 31 levels.
+TEST(Ladder, OneEndBuildFillsItsLeaves) {
+  for (const Arrival arrival : {Arrival::Rising, Arrival::Falling}) {
+    SCOPED_TRACE(static_cast<int>(arrival));
+    BlockPool pool;
+    Ladder ladder(Side::Buy);
+    std::uint64_t id = 1;
+    for (const Ticks ticks : arrival_prices(arrival, kPatternLevels))
+      ladder.rest(ticks, RestingOrder{id++, 0.0, 0, 1}, pool);
+    EXPECT_LE(pool.bytes_in_use(), kPatternLevels * 2048 / 31 * 102 / 100);
   }
 }
 
