@@ -1,11 +1,19 @@
 #include "orvane/block_pool.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <array>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 #include <set>
 #include <utility>
 #include <vector>
+
+#include "orvane/fatal.hpp"
 
 namespace orvane {
 namespace {
@@ -92,6 +100,201 @@ TEST(BlockPool, MovingOntoItselfKeepsItsBlocks) {
   std::fill_n(static_cast<unsigned char*>(block), BlockPool::block_bytes(2), 0xCD);
   pool.release(block);
   EXPECT_EQ(pool.slabs_in_use(), 0U);
+}
+
+// Blocks of one size, acquired in order and each filled with its own number.
+struct Filled {
+  void* block;
+  std::size_t number;
+};
+
+void fill(void* block, std::size_t size_class, std::size_t number) {
+  std::memset(block, static_cast<int>(number % 251), BlockPool::block_bytes(size_class));
+}
+
+bool holds(const void* block, std::size_t size_class, std::size_t number) {
+  const auto* bytes = static_cast<const unsigned char*>(block);
+  for (std::size_t i = 0; i < BlockPool::block_bytes(size_class); ++i) {
+    if (bytes[i] != number % 251) return false;
+  }
+  return true;
+}
+
+// Which of the blocks, in acquisition order, a scattered removal keeps.
+struct Scatter {
+  const char* name;
+  bool (*keeps)(std::size_t n);
+};
+
+constexpr std::array<Scatter, 4> kScatters = {{
+    {"every other", [](std::size_t n) { return n % 2 == 0; }},
+    {"one in ten", [](std::size_t n) { return n % 10 == 3; }},
+    {"the last tenth", [](std::size_t n) { return n >= 9000; }},
+    {"one in a hundred", [](std::size_t n) { return n % 100 == 0; }},
+}};
+
+TEST(BlockPool, MovingBlocksOutOfSparseSlabsBringsSlabsDownToWhatIsInUse) {
+  for (const Scatter& scatter : kScatters) {
+    for (std::size_t size_class = 0; size_class < BlockPool::kSizeClasses; ++size_class) {
+      SCOPED_TRACE(testing::Message() << scatter.name << ", size class " << size_class);
+      BlockPool pool;
+      std::vector<Filled> kept;
+      for (std::size_t n = 0; n < 10'000; ++n) {
+        void* block = pool.acquire(size_class);
+        fill(block, size_class, n);
+        if (scatter.keeps(n)) {
+          kept.push_back({block, n});
+        } else {
+          pool.release(block);
+        }
+      }
+      const std::size_t in_use = pool.bytes_in_use();
+      EXPECT_EQ(in_use, kept.size() * BlockPool::block_bytes(size_class));
+      pool.begin_moves();
+      for (Filled& entry : kept) {
+        if (!BlockPool::is_moving(entry.block)) continue;
+        void* moved = pool.try_acquire(size_class);
+        ASSERT_NE(moved, nullptr);
+        EXPECT_FALSE(BlockPool::is_moving(moved));
+        std::memcpy(moved, entry.block, BlockPool::block_bytes(size_class));
+        pool.release(entry.block);
+        entry.block = moved;
+      }
+      pool.end_moves();
+      EXPECT_FALSE(pool.sparse());
+      EXPECT_EQ(pool.bytes_in_use(), in_use);
+      // Slabs at least three quarters full, apart from one partly filled by the moves.
+      EXPECT_LE(pool.slabs_in_use() * BlockPool::kSlabBytes,
+                in_use * 4 / 3 * 16 / 15 + BlockPool::kSlabBytes);
+      for (const Filled& entry : kept)
+        ASSERT_TRUE(holds(entry.block, size_class, entry.number)) << entry.number;
+    }
+  }
+}
+
+TEST(BlockPool, TryAcquireServesBlocksOfEverySize) {
+  BlockPool pool;
+  for (std::size_t size_class = 0; size_class < BlockPool::kSizeClasses; ++size_class) {
+    void* block = pool.try_acquire(size_class);
+    ASSERT_NE(block, nullptr);
+    fill(block, size_class, size_class);
+    EXPECT_EQ(pool.bytes_in_use(), BlockPool::block_bytes(size_class));
+    pool.release(block);
+  }
+  EXPECT_EQ(pool.bytes_in_use(), 0U);
+}
+
+// Limits the address space of this process to what it maps now plus `headroom` bytes, so that
+// a pool soon fails to map a region. Only for a child process.
+void limit_address_space(std::size_t headroom) {
+  std::FILE* statm = std::fopen("/proc/self/statm", "r");
+  unsigned long pages = 0;
+  if (statm == nullptr || std::fscanf(statm, "%lu", &pages) != 1) std::_Exit(3);
+  std::fclose(statm);
+  const rlimit limit{pages * 4096 + headroom, RLIM_INFINITY};
+  if (::setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(4);
+}
+
+void lift_address_space_limit() {
+  const rlimit limit{RLIM_INFINITY, RLIM_INFINITY};
+  if (::setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(5);
+}
+
+// Address-space limits do not mix with a sanitizer's shadow memory.
+bool sanitized() {
+#if defined(__SANITIZE_ADDRESS__)
+  return true;
+#else
+  return false;
+#endif
+}
+
+// Acquires 4 KiB blocks until acquire() throws; the pool must be as it was before the failed
+// call, and work on.
+void exhaust_then_check() {
+  BlockPool pool;
+  std::vector<void*> blocks;
+  blocks.reserve(100'000);
+  limit_address_space(std::size_t{8} << 20);
+  std::size_t slabs = 0;
+  std::size_t mapped = 0;
+  try {
+    for (;;) {
+      slabs = pool.slabs_in_use();
+      mapped = pool.mapped_bytes();
+      blocks.push_back(pool.acquire(kLargest));
+    }
+  } catch (const std::bad_alloc&) {
+  }
+  if (pool.slabs_in_use() != slabs || pool.mapped_bytes() != mapped) std::_Exit(6);
+  if (pool.try_acquire(kLargest) != nullptr) std::_Exit(7);
+  for (void* block : blocks)
+    pool.release(block);
+  if (pool.slabs_in_use() != 0 || pool.bytes_in_use() != 0) std::_Exit(8);
+  std::_Exit(0);
+}
+
+TEST(BlockPoolDeathTest, FailedMappingThrowsBadAllocAndChangesNothing) {
+  if (sanitized()) GTEST_SKIP() << "address-space limit under a sanitizer";
+  EXPECT_EXIT(exhaust_then_check(), testing::ExitedWithCode(0), "");
+}
+
+int handler_calls = 0;
+
+// A new-handler that makes room once, as one that frees a cache would.
+void make_room() {
+  ++handler_calls;
+  lift_address_space_limit();
+}
+
+void acquire_with_handler() {
+  BlockPool pool;
+  std::vector<void*> blocks;
+  blocks.reserve(100'000);
+  limit_address_space(std::size_t{8} << 20);
+  std::set_new_handler(make_room);
+  while (handler_calls == 0)
+    blocks.push_back(pool.acquire(kLargest));
+  std::set_new_handler(nullptr);
+  // The call that met the refusal went on after the handler and handed out its block.
+  std::fill_n(static_cast<unsigned char*>(blocks.back()), BlockPool::block_bytes(kLargest), 1);
+  std::_Exit(handler_calls == 1 ? 0 : 9);
+}
+
+TEST(BlockPoolDeathTest, FailedMappingCallsTheNewHandlerAndRetries) {
+  if (sanitized()) GTEST_SKIP() << "address-space limit under a sanitizer";
+  EXPECT_EXIT(acquire_with_handler(), testing::ExitedWithCode(0), "");
+}
+
+void acquire_under_fatal_handler() {
+  BlockPool pool;
+  std::vector<void*> blocks;
+  blocks.reserve(100'000);
+  limit_address_space(std::size_t{8} << 20);
+  std::set_new_handler([] { fatal_memory_exhausted(); });
+  for (;;)
+    blocks.push_back(pool.acquire(kLargest));
+}
+
+// The program's new-handler makes exhaustion fatal; a pool that cannot map reports it so too.
+TEST(BlockPoolDeathTest, FailedMappingUnderTheProgramsHandlerIsAFatalReport) {
+  if (sanitized()) GTEST_SKIP() << "address-space limit under a sanitizer";
+  EXPECT_DEATH(acquire_under_fatal_handler(), "\nmemory allocation failed\n");
+}
+
+// Released blocks and slab space never handed out are poisoned for AddressSanitizer.
+TEST(BlockPoolDeathTest, UseOfFreeMemoryIsReportedUnderAddressSanitizer) {
+  if (!sanitized()) GTEST_SKIP() << "needs AddressSanitizer";
+  BlockPool pool;
+  auto* block = static_cast<unsigned char*>(pool.acquire(1));
+  block[0] = 1;
+  EXPECT_DEATH(block[BlockPool::block_bytes(1)] = 1, "use-after-poison");  // never handed out
+  pool.release(block);
+  EXPECT_DEATH(block[8] = 1, "use-after-poison");
+  auto* again = static_cast<unsigned char*>(pool.acquire(1));
+  EXPECT_EQ(again, block);
+  std::fill_n(again, BlockPool::block_bytes(1), 2);  // handed out again: all of it usable
+  pool.release(again);
 }
 
 }  // namespace
