@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include "book_checks.hpp"
@@ -293,6 +296,90 @@ TEST(OrderBook, SweptSideGivesItsStorageBack) {
   EXPECT_EQ(book.storage.slabs_in_use(), 1U);  // the emptied side's one leaf
   EXPECT_LE(book.storage.idle_slabs(), 2 * BlockPool::kMinIdleSlabs);
   EXPECT_EQ(book_violation(book), "");
+}
+
+// Memory follows what rests. A book is built in some order, then its best levels are swept by
+// one order; the resident storage must then be within the pool's bound of what is left, however
+// the remaining levels' nodes and blocks lie scattered over the slabs.
+struct SweepCase {
+  const char* name;
+  std::uint64_t levels;
+  std::uint32_t orders_per_level;
+  bool random_order;     // else rising prices, each a new best bid
+  bool interleave_asks;  // an ask level of as many orders is built beside each bid level
+  std::uint64_t bid_levels_left;
+};
+
+constexpr std::array<SweepCase, 5> kSweepCases = {{
+    {"random, best 90% swept", 100'000, 2, true, false, 10'000},
+    {"rising, best 90% swept", 100'000, 2, false, false, 10'000},
+    {"random, 98 levels left", 100'000, 2, true, false, 98},
+    {"random, 5 orders a level, half swept", 40'000, 5, true, false, 20'000},
+    {"asks beside every bid, all asks swept", 50'000, 2, true, true, 50'000},
+}};
+
+// Bytes of the order blocks of a level of `orders` orders appended one by one: the first order
+// inline, then blocks of 1, 3, 7 ... orders.
+std::size_t appended_block_bytes(std::size_t orders) {
+  std::size_t bytes = 0;
+  std::size_t held = 1;
+  for (std::size_t size_class = 0; held < orders; ++size_class) {
+    held += OrderBlock::capacity_of(size_class);
+    bytes += BlockPool::block_bytes(size_class);
+  }
+  return bytes;
+}
+
+TEST(OrderBookStorage, FollowsWhatRestsAfterSweeps) {
+  for (const SweepCase& c : kSweepCases) {
+    SCOPED_TRACE(c.name);
+    OrderBook book("X");
+    std::vector<std::uint64_t> ticks(c.levels);
+    for (std::uint64_t n = 0; n < c.levels; ++n)
+      ticks[n] = 100'000 + n;
+    if (c.random_order) std::ranges::shuffle(ticks, std::mt19937_64(3));
+    const std::uint64_t ask_base = 100'000 + c.levels + 10;
+    for (const std::uint64_t t : ticks) {
+      for (std::uint32_t k = 0; k < c.orders_per_level; ++k) {
+        book.submit_order(Side::Buy, static_cast<double>(t) / 100.0, 1);
+        if (c.interleave_asks) {
+          book.submit_order(Side::Sell, static_cast<double>(ask_base + t) / 100.0, 1);
+        }
+      }
+    }
+    std::vector<RestingEntry> expected = book_snapshot(book);
+    // Bids come first, best first: the swept ones lead; asks, when swept, trail.
+    const std::uint64_t swept_bids = c.levels - c.bid_levels_left;
+    if (c.interleave_asks) {
+      // A buy for every ask at the highest ask's price takes the asks and leaves the bids.
+      book.submit_order(Side::Buy, static_cast<double>(ask_base + 100'000 + c.levels) / 100.0,
+                        static_cast<std::uint32_t>(c.levels * c.orders_per_level));
+      expected.resize(c.levels * c.orders_per_level);
+    } else {
+      const double limit = static_cast<double>(100'000 + c.bid_levels_left) / 100.0;
+      book.submit_order(Side::Sell, limit,
+                        static_cast<std::uint32_t>(swept_bids * c.orders_per_level));
+      expected.erase(expected.begin(),
+                     expected.begin() + static_cast<long>(swept_bids * c.orders_per_level));
+    }
+    ASSERT_EQ(book_violation(book), "");
+    ASSERT_EQ(book_snapshot(book), expected);
+
+    // The pool's bound over what rests: tree slots of at most 131 bytes a level and the edge
+    // nodes, and the level's blocks.
+    const std::size_t levels = book.bids.level_count() + book.asks.level_count();
+    const std::size_t live =
+        levels * (131 + appended_block_bytes(c.orders_per_level)) + 2 * (2 + 2 * 6) * 2048;
+    const std::size_t resident =
+        (book.storage.slabs_in_use() + book.storage.idle_slabs()) * BlockPool::kSlabBytes;
+    EXPECT_LE(resident, 3 * live + (std::size_t{7} << 19)) << levels << " levels";
+
+    // Quoting the swept side again from the best outward keeps the book whole.
+    for (std::uint64_t n = 0; n < 2000; ++n)
+      book.submit_order(Side::Buy, static_cast<double>(ask_base - 1 - n) / 100.0, 1);
+    ASSERT_EQ(book_violation(book), "");
+    EXPECT_EQ(book.bids.structure_violation(), "");
+  }
 }
 
 }  // namespace
