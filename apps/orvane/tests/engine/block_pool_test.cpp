@@ -1,11 +1,9 @@
 #include "orvane/block_pool.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -13,10 +11,15 @@
 #include <utility>
 #include <vector>
 
+#include "address_space_limit.hpp"
 #include "orvane/fatal.hpp"
 
 namespace orvane {
 namespace {
+
+using test_support::address_space_limit_works;
+using test_support::lift_address_space_limit;
+using test_support::limit_address_space;
 
 constexpr std::size_t kLargest = BlockPool::kSizeClasses - 1;
 
@@ -184,31 +187,6 @@ TEST(BlockPool, TryAcquireServesBlocksOfEverySize) {
   EXPECT_EQ(pool.bytes_in_use(), 0U);
 }
 
-// Limits the address space of this process to what it maps now plus `headroom` bytes, so that
-// a pool soon fails to map a region. Only for a child process.
-void limit_address_space(std::size_t headroom) {
-  std::FILE* statm = std::fopen("/proc/self/statm", "r");
-  unsigned long pages = 0;
-  if (statm == nullptr || std::fscanf(statm, "%lu", &pages) != 1) std::_Exit(3);
-  std::fclose(statm);
-  const rlimit limit{pages * 4096 + headroom, RLIM_INFINITY};
-  if (::setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(4);
-}
-
-void lift_address_space_limit() {
-  const rlimit limit{RLIM_INFINITY, RLIM_INFINITY};
-  if (::setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(5);
-}
-
-// Address-space limits do not mix with a sanitizer's shadow memory.
-bool sanitized() {
-#if defined(__SANITIZE_ADDRESS__)
-  return true;
-#else
-  return false;
-#endif
-}
-
 // Acquires 4 KiB blocks until acquire() throws; the pool must be as it was before the failed
 // call, and work on.
 void exhaust_then_check() {
@@ -235,7 +213,7 @@ void exhaust_then_check() {
 }
 
 TEST(BlockPoolDeathTest, FailedMappingThrowsBadAllocAndChangesNothing) {
-  if (sanitized()) GTEST_SKIP() << "address-space limit under a sanitizer";
+  if (!address_space_limit_works()) GTEST_SKIP() << "address-space limit under a sanitizer";
   EXPECT_EXIT(exhaust_then_check(), testing::ExitedWithCode(0), "");
 }
 
@@ -262,7 +240,7 @@ void acquire_with_handler() {
 }
 
 TEST(BlockPoolDeathTest, FailedMappingCallsTheNewHandlerAndRetries) {
-  if (sanitized()) GTEST_SKIP() << "address-space limit under a sanitizer";
+  if (!address_space_limit_works()) GTEST_SKIP() << "address-space limit under a sanitizer";
   EXPECT_EXIT(acquire_with_handler(), testing::ExitedWithCode(0), "");
 }
 
@@ -278,13 +256,13 @@ void acquire_under_fatal_handler() {
 
 // The program's new-handler makes exhaustion fatal; a pool that cannot map reports it so too.
 TEST(BlockPoolDeathTest, FailedMappingUnderTheProgramsHandlerIsAFatalReport) {
-  if (sanitized()) GTEST_SKIP() << "address-space limit under a sanitizer";
+  if (!address_space_limit_works()) GTEST_SKIP() << "address-space limit under a sanitizer";
   EXPECT_DEATH(acquire_under_fatal_handler(), "\nmemory allocation failed\n");
 }
 
 // Released blocks and slab space never handed out are poisoned for AddressSanitizer.
 TEST(BlockPoolDeathTest, UseOfFreeMemoryIsReportedUnderAddressSanitizer) {
-  if (!sanitized()) GTEST_SKIP() << "needs AddressSanitizer";
+  if (address_space_limit_works()) GTEST_SKIP() << "needs AddressSanitizer";
   BlockPool pool;
   auto* block = static_cast<unsigned char*>(pool.acquire(1));
   block[0] = 1;

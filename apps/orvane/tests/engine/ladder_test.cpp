@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <functional>
+#include <new>
 #include <random>
 #include <utility>
 #include <vector>
 
+#include "address_space_limit.hpp"
 #include "orvane/block_pool.hpp"
 
 namespace orvane {
@@ -231,6 +234,37 @@ TEST(Ladder, OneEndBuildFillsItsLeaves) {
       ladder.rest(ticks, RestingOrder{id++, 0.0, 0, 1}, pool);
     EXPECT_LE(pool.bytes_in_use(), kPatternLevels * 2048 / 31 * 102 / 100);
   }
+}
+
+// Levels at random prices until the system refuses memory: the failed rest() leaves the ladder
+// exactly as it was, and once memory is back the same level rests.
+void rest_until_refused() {
+  BlockPool pool;
+  Ladder ladder(Side::Sell);
+  std::vector<Ticks> prices = arrival_prices(Arrival::Random, 2'000'000);
+  test_support::limit_address_space(std::size_t{16} << 20);
+  std::uint64_t id = 1;
+  std::size_t rested = 0;
+  try {
+    for (; rested < prices.size(); ++rested)
+      ladder.rest(prices[rested], RestingOrder{id++, 0.0, 0, 1}, pool);
+  } catch (const std::bad_alloc&) {
+  }
+  if (rested == prices.size()) std::_Exit(10);  // never refused: the test shows nothing
+  test_support::lift_address_space_limit();
+  std::vector<Ticks> expected(prices.begin(), prices.begin() + static_cast<long>(rested));
+  std::ranges::sort(expected);
+  if (prices_of(ladder) != expected) std::_Exit(11);
+  if (ladder.level_count() != rested || ladder.order_count() != rested) std::_Exit(12);
+  if (!ladder.structure_violation().empty()) std::_Exit(13);
+  ladder.rest(prices[rested], RestingOrder{id, 0.0, 0, 1}, pool);
+  if (ladder.level_count() != rested + 1 || !ladder.structure_violation().empty()) std::_Exit(14);
+  std::_Exit(0);
+}
+
+TEST(LadderDeathTest, RefusedMemoryLeavesTheLadderAsItWas) {
+  if (!test_support::address_space_limit_works()) GTEST_SKIP() << "address-space limit";
+  EXPECT_EXIT(rest_until_refused(), testing::ExitedWithCode(0), "");
 }
 
 TEST(Ladder, IsBeyondComparesPricesForItsSide) {
