@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <utility>
 
 namespace orvane::flows {
 namespace {
 
-constexpr std::array<std::pair<FlowKind, std::string_view>, 9> kNames = {{
+constexpr std::array<std::pair<FlowKind, std::string_view>, 11> kNames = {{
     {FlowKind::Benchmark, "benchmark"},
     {FlowKind::NearMid, "near-mid"},
     {FlowKind::WideCrossing, "wide-crossing"},
@@ -17,6 +18,8 @@ constexpr std::array<std::pair<FlowKind, std::string_view>, 9> kNames = {{
     {FlowKind::LongLevel, "long-level"},
     {FlowKind::Churn, "churn"},
     {FlowKind::DepthPolled, "depth-polled"},
+    {FlowKind::Requote, "requote"},
+    {FlowKind::ScatteredSweep, "scattered-sweep"},
 }};
 
 double price_of(std::int64_t ticks) {
@@ -24,6 +27,8 @@ double price_of(std::int64_t ticks) {
 }
 
 constexpr std::int64_t kSweepsBackgroundGap = 200;  // ticks between the mid and the background
+constexpr std::int64_t kScatteredRange = 200'000;   // ticks below the mid
+constexpr std::uint64_t kScatteredRound = 20'000;   // orders resting before each sweep
 
 }  // namespace
 
@@ -49,6 +54,7 @@ OrderFlow::OrderFlow(FlowKind kind, std::uint64_t total, std::uint64_t seed)
       mid_ = 2'000'000;
       break;
     case FlowKind::Sweeps:
+    case FlowKind::Requote:
       mid_ = 500'000;
       break;
     default:
@@ -110,6 +116,10 @@ FlowOrder OrderFlow::make(std::uint64_t n) {
     }
     case FlowKind::Churn:
       return {n % 2 == 0 ? Side::Sell : Side::Buy, 1000.0, 1};
+    case FlowKind::Requote:
+      return requote();
+    case FlowKind::ScatteredSweep:
+      return scattered_sweep();
   }
   return {Side::Buy, 0.0, 0};
 }
@@ -156,6 +166,65 @@ FlowOrder OrderFlow::sweeps() {
   const FlowOrder order = round_.back();
   round_.pop_back();
   return order;
+}
+
+// First a background of deep levels on both sides, one order each at every tick from the mid
+// plus the quoted levels (1000, or a twentieth of the flow) outward, so that the leaves beside the
+// quoted range are full. Then rounds on alternate sides: that many levels quoted from the best
+// price outward, each a level below the one before and above the background, then one order that
+// takes them all.
+FlowOrder OrderFlow::requote() {
+  const auto requote_levels = static_cast<std::int64_t>(std::min<std::uint64_t>(total_ / 20, 1000));
+  const std::uint64_t background = std::min<std::uint64_t>(total_ / 5, 200'000);
+  if (made_ < background) {
+    const Side side = made_ % 2 == 0 ? Side::Buy : Side::Sell;
+    const auto distance = requote_levels + 1 + static_cast<std::int64_t>(made_ / 2);
+    return {side, price_of(side == Side::Buy ? mid_ - distance : mid_ + distance),
+            static_cast<std::uint32_t>(1 + roll(10))};
+  }
+  if (round_.empty()) {
+    const Side resting = sweep_buys_ ? Side::Sell : Side::Buy;
+    const std::int64_t direction = resting == Side::Sell ? 1 : -1;
+    std::uint32_t total = 0;
+    const Side taker = sweep_buys_ ? Side::Buy : Side::Sell;
+    std::vector<FlowOrder> quotes;
+    for (std::int64_t level = 1; level <= requote_levels; ++level) {
+      const auto quantity = static_cast<std::uint32_t>(1 + roll(10));
+      quotes.push_back({resting, price_of(mid_ + direction * level), quantity});
+      total += quantity;
+    }
+    round_.push_back({taker, price_of(mid_ + direction * requote_levels), total});
+    round_.insert(round_.end(), quotes.rbegin(), quotes.rend());
+    sweep_buys_ = !sweep_buys_;
+  }
+  const FlowOrder order = round_.back();
+  round_.pop_back();
+  return order;
+}
+
+// Rounds: 20000 bids (or a tenth of the flow) at random prices up to kScatteredRange
+// ticks below the mid (so levels of one or a few orders, their storage scattered), then one sell
+// that takes the best 90% of the resting levels, limited at the price of the best level it leaves
+// out. The sweeps stop at that level's price, so no sell rests and the bids left grow a little
+// every round.
+FlowOrder OrderFlow::scattered_sweep() {
+  const std::uint64_t round_orders = std::min<std::uint64_t>(total_ / 10, 20'000);
+  if (made_ % (round_orders + 1) != round_orders) {
+    const std::int64_t ticks = mid_ - 1 - static_cast<std::int64_t>(roll(kScatteredRange));
+    const auto quantity = static_cast<std::uint32_t>(1 + roll(10));
+    bids_[ticks] += quantity;
+    return {Side::Buy, price_of(ticks), quantity};
+  }
+  const std::size_t swept = bids_.size() - bids_.size() / 10;
+  auto kept_end = bids_.end();
+  std::advance(kept_end, -static_cast<std::ptrdiff_t>(swept));
+  std::uint64_t total = 0;
+  for (auto level = kept_end; level != bids_.end(); ++level)
+    total += level->second;
+  const std::int64_t limit =
+      kept_end == bids_.begin() ? mid_ - 1 - kScatteredRange : std::prev(kept_end)->first + 1;
+  bids_.erase(kept_end, bids_.end());
+  return {Side::Sell, price_of(limit), static_cast<std::uint32_t>(total)};
 }
 
 }  // namespace orvane::flows

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <random>
 #include <span>
@@ -22,12 +23,14 @@ enum class FlowKind {
   LongLevel,     ///< a queue of 10000 orders at one price, filled at its head and refilled
   Churn,         ///< one-share sells and buys in turn at one price: a level made and taken
   DepthPolled,   ///< random flow 500 ticks either side of a mid, the depth read after each order
+  Requote,       ///< 1000 levels quoted from the best outward over deep resting levels, then swept
+  ScatteredSweep,  ///< bid levels at random prices, the best 90% of them swept, round after round
 };
 
 inline constexpr FlowKind kAllFlows[] = {
-    FlowKind::Benchmark,   FlowKind::NearMid, FlowKind::WideCrossing,
-    FlowKind::WideResting, FlowKind::Sweeps,  FlowKind::RisingTop,
-    FlowKind::LongLevel,   FlowKind::Churn,   FlowKind::DepthPolled,
+    FlowKind::Benchmark,   FlowKind::NearMid,   FlowKind::WideCrossing,   FlowKind::WideResting,
+    FlowKind::Sweeps,      FlowKind::RisingTop, FlowKind::LongLevel,      FlowKind::Churn,
+    FlowKind::DepthPolled, FlowKind::Requote,   FlowKind::ScatteredSweep,
 };
 
 [[nodiscard]] std::string_view flow_name(FlowKind kind);
@@ -54,6 +57,8 @@ class OrderFlow {
   FlowOrder make(std::uint64_t n);
   FlowOrder near_mid(std::int64_t half_width);
   FlowOrder sweeps();
+  FlowOrder requote();
+  FlowOrder scattered_sweep();
   std::uint64_t roll(std::uint64_t n) { return rng_() % n; }
 
   FlowKind kind_;
@@ -64,6 +69,7 @@ class OrderFlow {
   std::uint64_t rising_sum_ = 0;  // quantity resting in the rising-top flow
   std::vector<FlowOrder> round_;  // the rest of the current sweep round, last order first
   bool sweep_buys_ = true;
+  std::map<std::int64_t, std::uint64_t> bids_;  // quantity resting per price, scattered sweeps
 };
 
 }  // namespace orvane::flows
