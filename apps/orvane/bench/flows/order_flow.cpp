@@ -28,7 +28,6 @@ double price_of(std::int64_t ticks) {
 
 constexpr std::int64_t kSweepsBackgroundGap = 200;  // ticks between the mid and the background
 constexpr std::int64_t kScatteredRange = 200'000;   // ticks below the mid
-constexpr std::uint64_t kScatteredRound = 20'000;   // orders resting before each sweep
 
 }  // namespace
 

@@ -117,7 +117,7 @@ void Ladder::insert_splitting(Ticks ticks, const RestingOrder& order, BlockPool&
   std::size_t full_above = 0;
   while (full_above < height_ && path[height_ - 1 - full_above].node->count == kInnerChildren)
     ++full_above;
-  void* spare[kMaxHeight + 2];  // NOLINT(modernize-avoid-c-arrays): the tree's own scratch
+  void* spare[kMaxHeight + 2] = {};  // NOLINT(modernize-avoid-c-arrays): the tree's own scratch
   acquire_all(pool, kNodeSizeClass, spare, 1 + full_above + (full_above == height_ ? 1 : 0));
 
   // Two leaves of 16 levels with the new one; at the tree's outer ends the full leaf stays whole

@@ -196,13 +196,14 @@ void exhaust_then_check() {
   limit_address_space(std::size_t{8} << 20);
   std::size_t slabs = 0;
   std::size_t mapped = 0;
-  try {
-    for (;;) {
-      slabs = pool.slabs_in_use();
-      mapped = pool.mapped_bytes();
+  for (bool refused = false; !refused;) {
+    slabs = pool.slabs_in_use();
+    mapped = pool.mapped_bytes();
+    try {
       blocks.push_back(pool.acquire(kLargest));
+    } catch (const std::bad_alloc&) {
+      refused = true;
     }
-  } catch (const std::bad_alloc&) {
   }
   if (pool.slabs_in_use() != slabs || pool.mapped_bytes() != mapped) std::_Exit(6);
   if (pool.try_acquire(kLargest) != nullptr) std::_Exit(7);

@@ -104,7 +104,7 @@ TEST(Ladder, KeepsLevelsInPriorityOrderWhereverTheyArrive) {
 // removals: 128 bytes a level in leaves, 3 in inner nodes, and 2 leaves and 2 inner nodes a tree
 // level at the edges (trees of these tests stay under 6 levels).
 std::size_t node_bound_bytes(std::size_t levels) {
-  return 131 * levels + (2 + 2 * 6) * 2048;
+  return 131 * levels + std::size_t{2 + 2 * 6} * 2048;
 }
 
 // Prices in the order an embedder may send them, one order each; `sweep` best levels are taken
@@ -119,6 +119,7 @@ struct BuildPattern {
 
 std::vector<Ticks> count_up(Ticks from, std::size_t count, Ticks step) {
   std::vector<Ticks> prices;
+  prices.reserve(count);
   for (std::size_t n = 0; n < count; ++n)
     prices.push_back(from + static_cast<Ticks>(n) * step);
   return prices;
@@ -245,10 +246,12 @@ void rest_until_refused() {
   test_support::limit_address_space(std::size_t{16} << 20);
   std::uint64_t id = 1;
   std::size_t rested = 0;
-  try {
-    for (; rested < prices.size(); ++rested)
+  for (; rested < prices.size(); ++rested) {
+    try {
       ladder.rest(prices[rested], RestingOrder{id++, 0.0, 0, 1}, pool);
-  } catch (const std::bad_alloc&) {
+    } catch (const std::bad_alloc&) {
+      break;
+    }
   }
   if (rested == prices.size()) std::_Exit(10);  // never refused: the test shows nothing
   test_support::lift_address_space_limit();
@@ -257,7 +260,7 @@ void rest_until_refused() {
   if (prices_of(ladder) != expected) std::_Exit(11);
   if (ladder.level_count() != rested || ladder.order_count() != rested) std::_Exit(12);
   if (!ladder.structure_violation().empty()) std::_Exit(13);
-  ladder.rest(prices[rested], RestingOrder{id, 0.0, 0, 1}, pool);
+  ladder.rest(prices[rested], RestingOrder{id, 0.0, 0, 1}, pool);  // the refused one, again
   if (ladder.level_count() != rested + 1 || !ladder.structure_violation().empty()) std::_Exit(14);
   std::_Exit(0);
 }

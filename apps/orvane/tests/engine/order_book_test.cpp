@@ -368,8 +368,8 @@ TEST(OrderBookStorage, FollowsWhatRestsAfterSweeps) {
     // The pool's bound over what rests: tree slots of at most 131 bytes a level and the edge
     // nodes, and the level's blocks.
     const std::size_t levels = book.bids.level_count() + book.asks.level_count();
-    const std::size_t live =
-        levels * (131 + appended_block_bytes(c.orders_per_level)) + 2 * (2 + 2 * 6) * 2048;
+    const std::size_t live = levels * (131 + appended_block_bytes(c.orders_per_level)) +
+                             std::size_t{2} * (2 + 2 * 6) * 2048;
     const std::size_t resident =
         (book.storage.slabs_in_use() + book.storage.idle_slabs()) * BlockPool::kSlabBytes;
     EXPECT_LE(resident, 3 * live + (std::size_t{7} << 19)) << levels << " levels";
