@@ -1,17 +1,29 @@
 // The flow suite's driver: runs one flow through one engine in this process and prints the cost
-// per order and the process's peak resident memory, or checks that both engines agree on a flow.
+// per order and the process's peak resident memory, or the percentiles of the submissions'
+// latencies, or checks that both engines agree on a flow.
 //
 //   orvane_flows --engine orvane|plain --flow NAME --orders N [--seed S]
+//                [--latency] [--no-huge-pages]
 //   orvane_flows --verify --flow NAME --orders N [--seed S]
+//   orvane_flows --list
 //
-// Run each measurement in a fresh process so that its peak memory is its own.
+// --list prints the names of the flows, one a line. --latency times every submission alone;
+// --no-huge-pages turns transparent huge pages off for the process, as on a machine that grants
+// none. Run each measurement in a fresh process so that its peak memory and its page faults are its
+// own.
+#include <sys/prctl.h>
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "flow_run.hpp"
 
@@ -26,6 +38,9 @@ struct Options {
   std::uint64_t orders = 0;
   std::uint64_t seed = 1;
   bool verify = false;
+  bool list = false;
+  bool latency = false;
+  bool huge_pages = true;
 };
 
 std::optional<Options> parse(int argc, char** argv) {
@@ -33,8 +48,14 @@ std::optional<Options> parse(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view word = argv[i];
     const bool has_value = i + 1 < argc;
-    if (word == "--verify") {
+    if (word == "--list") {
+      options.list = true;
+    } else if (word == "--verify") {
       options.verify = true;
+    } else if (word == "--latency") {
+      options.latency = true;
+    } else if (word == "--no-huge-pages") {
+      options.huge_pages = false;
     } else if (word == "--engine" && has_value) {
       options.engine = argv[++i];
     } else if (word == "--flow" && has_value) {
@@ -48,6 +69,7 @@ std::optional<Options> parse(int argc, char** argv) {
     }
   }
   const bool engine_known = options.engine == "orvane" || options.engine == "plain";
+  if (options.list) return options;
   if (!options.flow || options.orders == 0 || (!options.verify && !engine_known))
     return std::nullopt;
   return options;
@@ -57,6 +79,46 @@ long peak_resident_kib() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return usage.ru_maxrss;
+}
+
+long minor_faults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
+// The latency below which a share `q` of the sorted `latencies` lie (nearest rank).
+std::uint64_t percentile(const std::vector<std::uint64_t>& sorted, double q) {
+  const auto rank = static_cast<std::size_t>(std::ceil(q * static_cast<double>(sorted.size())));
+  return sorted[std::clamp<std::size_t>(rank, 1, sorted.size()) - 1];
+}
+
+int report_latency(const Options& options) {
+  std::vector<std::uint64_t> latencies(options.orders);  // zeroed: its pages are touched now
+  const std::uint64_t timer_ns = orvane::flows::timer_overhead_ns();
+  const long faults_before = minor_faults();
+  std::uint64_t trades = 0;
+  if (options.engine == "plain") {
+    orvane::flows::PlainBook book("FLOWS");
+    trades = run_flow_timed(book, *options.flow, options.seed, latencies);
+  } else {
+    orvane::OrderBook book("FLOWS");
+    trades = run_flow_timed(book, *options.flow, options.seed, latencies);
+  }
+  const long faults = minor_faults() - faults_before;
+  std::sort(latencies.begin(), latencies.end());
+  std::printf(
+      "flow=%s engine=%s orders=%llu huge_pages=%s p50=%llu p99=%llu p99.9=%llu p99.99=%llu "
+      "max=%llu timer_ns=%llu minor_faults=%ld peak_kib=%ld trades=%llu\n",
+      std::string(orvane::flows::flow_name(*options.flow)).c_str(), options.engine.c_str(),
+      static_cast<unsigned long long>(options.orders), options.huge_pages ? "on" : "off",
+      static_cast<unsigned long long>(percentile(latencies, 0.5)),
+      static_cast<unsigned long long>(percentile(latencies, 0.99)),
+      static_cast<unsigned long long>(percentile(latencies, 0.999)),
+      static_cast<unsigned long long>(percentile(latencies, 0.9999)),
+      static_cast<unsigned long long>(latencies.back()), static_cast<unsigned long long>(timer_ns),
+      faults, peak_resident_kib(), static_cast<unsigned long long>(trades));
+  return 0;
 }
 
 FlowOutcome run(const Options& options, bool digests) {
@@ -90,10 +152,22 @@ int main(int argc, char** argv) {
   if (!options) {
     std::fprintf(stderr,
                  "usage: orvane_flows --engine orvane|plain --flow NAME --orders N [--seed S]\n"
-                 "       orvane_flows --verify --flow NAME --orders N [--seed S]\n");
+                 "                    [--latency] [--no-huge-pages]\n"
+                 "       orvane_flows --verify --flow NAME --orders N [--seed S]\n"
+                 "       orvane_flows --list\n");
     return 2;
   }
+  if (options->list) {
+    for (const std::string_view name : orvane::flows::flow_names())
+      std::printf("%.*s\n", static_cast<int>(name.size()), name.data());
+    return 0;
+  }
+  if (!options->huge_pages && ::prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0) != 0) {
+    std::fprintf(stderr, "orvane_flows: cannot turn huge pages off: %s\n", std::strerror(errno));
+    return 1;
+  }
   if (options->verify) return verify(*options);
+  if (options->latency) return report_latency(*options);
   const FlowOutcome outcome = run(*options, false);
   std::printf("flow=%s engine=%s orders=%llu ns_per_order=%.1f peak_kib=%ld trades=%llu\n",
               std::string(orvane::flows::flow_name(*options->flow)).c_str(),

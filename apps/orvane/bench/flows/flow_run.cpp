@@ -1,5 +1,8 @@
 #include "flow_run.hpp"
 
+#include <algorithm>
+#include <vector>
+
 namespace orvane::flows {
 namespace {
 
@@ -36,6 +39,20 @@ std::uint64_t book_digest(const PlainBook& book) {
       add_resting(digest, Side::Sell, ticks, order.id, order.price, order.quantity);
   }
   return digest.value();
+}
+
+std::uint64_t timer_overhead_ns() {
+  using Clock = std::chrono::steady_clock;
+  std::vector<std::uint64_t> spans(100'000);
+  for (std::uint64_t& span : spans) {
+    const Clock::time_point start = Clock::now();
+    const Clock::time_point end = Clock::now();
+    span = static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(end - start).count());
+  }
+  const auto middle = spans.begin() + static_cast<std::ptrdiff_t>(spans.size() / 2);
+  std::nth_element(spans.begin(), middle, spans.end());
+  return *middle;
 }
 
 }  // namespace orvane::flows

@@ -4,6 +4,7 @@
 #include <bit>
 #include <chrono>
 #include <cstdint>
+#include <span>
 
 #include "order_flow.hpp"
 #include "orvane/order_book.hpp"
@@ -89,5 +90,44 @@ FlowOutcome run_flow(Book& book, FlowKind kind, std::uint64_t orders, std::uint6
   if (digests) outcome.book_digest = book_digest(book);
   return outcome;
 }
+
+/// Runs `orders` orders of `kind` through `book` timing each submission alone: two reads of the
+/// monotonic clock around the call and the release of its result, and nothing else. Writes the
+/// ns of submission i to latencies[i], which must hold `orders` entries and be touched already
+/// (its page faults are not the engine's). The flow's own work, making batches of orders, and the
+/// depth reads of a polled flow stay outside the timed spans.
+template <typename Book>
+std::uint64_t run_flow_timed(Book& book, FlowKind kind, std::uint64_t seed,
+                             std::span<std::uint64_t> latencies) {
+  using Clock = std::chrono::steady_clock;
+  std::uint64_t trades = 0;
+  OrderFlow flow(kind, latencies.size(), seed);
+  std::array<FlowOrder, 4096> batch;
+  const bool polling = polls_depth(kind);
+  double depth_sink = 0.0;
+  std::size_t made = 0;
+  for (std::size_t count = flow.next(batch); count > 0; count = flow.next(batch)) {
+    for (std::size_t i = 0; i < count; ++i) {
+      const FlowOrder& order = batch[i];
+      const Clock::time_point start = Clock::now();
+      {
+        const auto result = book.submit_order(order.side, order.price, order.quantity);
+        trades += result.trades.size();
+      }
+      const Clock::time_point end = Clock::now();
+      latencies[made++] = static_cast<std::uint64_t>(
+          std::chrono::duration_cast<std::chrono::nanoseconds>(end - start).count());
+      if (polling) {
+        depth_sink += book.best_bid() + book.best_ask() + book.spread() +
+                      static_cast<double>(book.total_bid_orders() + book.total_ask_orders());
+      }
+    }
+  }
+  return trades + (depth_sink < 0.0 ? 1U : 0U);  // keeps the reads alive
+}
+
+/// The median ns of two back-to-back reads of the monotonic clock: what run_flow_timed adds to
+/// every latency it records.
+[[nodiscard]] std::uint64_t timer_overhead_ns();
 
 }  // namespace orvane::flows

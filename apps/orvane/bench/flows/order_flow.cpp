@@ -35,6 +35,13 @@ std::string_view flow_name(FlowKind kind) {
   return std::ranges::find(kNames, kind, &std::pair<FlowKind, std::string_view>::first)->second;
 }
 
+std::vector<std::string_view> flow_names() {
+  std::vector<std::string_view> names;
+  for (const auto& entry : kNames)
+    names.push_back(entry.second);
+  return names;
+}
+
 std::optional<FlowKind> flow_named(std::string_view name) {
   const auto* found =
       std::ranges::find(kNames, name, &std::pair<FlowKind, std::string_view>::second);

@@ -35,6 +35,8 @@ inline constexpr FlowKind kAllFlows[] = {
 
 [[nodiscard]] std::string_view flow_name(FlowKind kind);
 [[nodiscard]] std::optional<FlowKind> flow_named(std::string_view name);
+/// Every flow's name, in the suite's order.
+[[nodiscard]] std::vector<std::string_view> flow_names();
 /// Whether the depth queries are read after every submission of the flow.
 [[nodiscard]] bool polls_depth(FlowKind kind);
 

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Measures the latency of each submission: every flow of the suite at ORDERS orders (default
+# 1e6) through Orvane and the plain yardstick engine, with transparent huge pages on and off, each
+# run a fresh process, the engines in turn, for several rounds; writes one line per run to
+# latency.tsv beside this script (flow, orders, engine, huge pages, round, p50, p99, p99.9,
+# p99.99 and max in ns, the timer's own cost in ns, the minor page faults of the timed loop, peak
+# resident KiB). latency_report.py turns it into the table and plot_latency.sh into the chart.
+#
+#   cmake --workflow --preset bench && apps/orvane/bench/suite/run_latency.sh [ROUNDS] [ORDERS]
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+repo="$(cd "$here/../../../.." && pwd)"
+driver="${ORVANE_FLOWS:-$repo/build/bench/bin/orvane_flows}"
+rounds="${1:-3}"
+orders="${2:-1000000}"
+mapfile -t flows < <("$driver" --list)
+out="$here/latency.tsv"
+
+# field NAME LINE: the value of NAME=… in the driver's line
+field() { sed -E "s/.*[ ^]$1=([^ ]+).*/\\1/" <<<" $2"; }
+
+{
+  printf 'flow\torders\tengine\thuge_pages\tround\tp50\tp99\tp99.9\tp99.99\tmax\ttimer_ns'
+  printf '\tminor_faults\tpeak_kib\n'
+  for round in $(seq 1 "$rounds"); do
+    for flow in "${flows[@]}"; do
+      for pages in on off; do
+        for engine in orvane plain; do
+          flags=(--latency --engine "$engine" --flow "$flow" --orders "$orders")
+          [ "$pages" = off ] && flags+=(--no-huge-pages)
+          line="$("$driver" "${flags[@]}")"
+          printf '%s\t%s\t%s\t%s\t%s' "$flow" "$orders" "$engine" "$pages" "$round"
+          for name in p50 p99 p99.9 p99.99 max timer_ns minor_faults peak_kib; do
+            printf '\t%s' "$(field "$name" "$line")"
+          done
+          printf '\n'
+        done
+      done
+    done
+  done
+} >"$out.part"
+mv "$out.part" "$out"
+echo "wrote $out" >&2
