@@ -9,10 +9,6 @@ import statistics
 from collections import defaultdict
 from pathlib import Path
 
-FLOWS = ["benchmark", "near-mid", "wide-crossing", "wide-resting", "sweeps", "rising-top",
-         "long-level", "churn", "depth-polled"]
-
-
 def number(text):
     return None if text == "timeout" else float(text)
 
@@ -33,7 +29,10 @@ def main():
     args = parser.parse_args()
 
     runs = defaultdict(dict)  # (flow, orders, round) -> engine -> (ns, kib)
+    flows = []  # in the order the suite ran them
     for row in csv.DictReader(open(args.data), delimiter="\t"):
+        if row["flow"] not in flows:
+            flows.append(row["flow"])
         key = (row["flow"], int(row["orders"]), int(row["round"]))
         runs[key][row["engine"]] = (number(row["ns_per_order"]), number(row["peak_kib"]))
     engines = sorted({e for r in runs.values() for e in r}, key=["orvane", "plain", "before"].index)
@@ -56,7 +55,7 @@ def main():
         head += ["time vs before", "memory vs before"]
     print("| " + " | ".join(head) + " |")
     print("|" + "---|" * len(head))
-    for flow in FLOWS:
+    for flow in flows:
         for orders in sizes:
             cells = [flow, f"{orders:.0e}".replace("+0", "")]
             for engine in engines:
@@ -70,7 +69,7 @@ def main():
 
     if args.chart_data:
         args.chart_data.mkdir(parents=True, exist_ok=True)
-        for flow in FLOWS:
+        for flow in flows:
             with open(args.chart_data / f"{flow}.dat", "w") as out:
                 out.write("# orders " + " ".join(engines) + "\n")
                 for orders in sizes:

@@ -16,12 +16,12 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 python3 "$here/latency_report.py" --data "$here/latency.tsv" --chart-data "$work"
 mapfile -t flows < <(cut -f1 "$here/latency.tsv" | tail -n +2 | awk '!seen[$0]++')
-columns=$(( (${#flows[@]} + 2) / 3 ))
+rows=$(( (${#flows[@]} + 2) / 3 ))
 
 {
-  echo "set terminal pngcairo size 1500,$((columns * 400)) font 'sans,10'"
+  echo "set terminal pngcairo size 1500,$((rows * 400)) font 'sans,10'"
   echo "set output '$repo/docs/latency.png'"
-  echo "set multiplot layout $columns,3 title 'ns per submission at each percentile, medians of the rounds (log scale)'"
+  echo "set multiplot layout $rows,3 title 'ns per submission at each percentile, medians of the rounds (log scale)'"
   echo "set logscale y; set grid; set key below horizontal"
   echo "set xtics ('p50' 0, 'p99' 1, 'p99.9' 2, 'p99.99' 3, 'max' 4); set xrange [-0.3:4.3]"
   for flow in "${flows[@]}"; do

@@ -16,8 +16,7 @@ driver="${ORVANE_FLOWS:-$repo/build/bench/bin/orvane_flows}"
 before="${ORVANE_FLOWS_BEFORE:-}"
 limit="${ORVANE_FLOWS_TIMEOUT:-120}"
 rounds="${1:-3}"
-flows=(benchmark near-mid wide-crossing wide-resting sweeps rising-top long-level churn depth-polled
-  requote scattered-sweep)
+mapfile -t flows < <("$driver" --list)
 sizes=(10000 100000 1000000)
 out="$here/flows.tsv"
 
