@@ -53,11 +53,36 @@ void compare_fill(Findings& findings, std::size_t index, const ReferenceFill& wa
                   << want.sell_order_id << " " << want.quantity << " @ " << want.price << "\n";
 }
 
+// The checks that need no more than the book at rest and the model.
+void compare_depth_of(Findings& findings, const OrderBook& book, const ReferenceBook& model) {
+  findings.expect_equal("next order id", model.next_order_id(), book.next_order_id);
+  findings.expect_equal("next trade id", model.next_trade_id(), book.next_trade_id);
+
+  if (const std::string broken = book_violation(book); !broken.empty())
+    findings.line() << "invariant broken: " << broken << "\n";
+  findings.expect_equal("best bid", model.best_bid(), book.best_bid());
+  findings.expect_equal("best ask", model.best_ask(), book.best_ask());
+  findings.expect_equal("spread", model.best_ask() - model.best_bid(), book.spread());
+  findings.expect_equal("bid orders", model.order_count(Side::Buy), book.total_bid_orders());
+  findings.expect_equal("ask orders", model.order_count(Side::Sell), book.total_ask_orders());
+}
+
 }  // namespace
 
 std::string DifferentialBook::submit(Side side, double price, std::uint32_t quantity) {
-  const SubmitResult got = book_.submit_order(side, price, quantity);
+  return submit_to_model(side, price, quantity, book_.submit_order(side, price, quantity));
+}
+
+std::string DifferentialBook::compare_depth() const {
+  Findings findings("the book at rest");
+  compare_depth_of(findings, book_, model_);
+  return findings.text();
+}
+
+std::string DifferentialBook::submit_to_model(Side side, double price, std::uint32_t quantity,
+                                              const SubmitResult& got) {
   const ReferenceBook::Result want = model_.submit(side, price, quantity, got.order.timestamp);
+  model_snapshot_.reset();
   Findings findings(describe_call(side, price, quantity));
 
   findings.expect_equal("order id", want.id, got.order.id);
@@ -81,16 +106,7 @@ std::string DifferentialBook::submit(Side side, double price, std::uint32_t quan
                     << got.order.quantity << " != " << quantity << "\n";
   }
 
-  findings.expect_equal("next order id", model_.next_order_id(), book_.next_order_id);
-  findings.expect_equal("next trade id", model_.next_trade_id(), book_.next_trade_id);
-
-  if (const std::string broken = book_violation(book_); !broken.empty())
-    findings.line() << "invariant broken: " << broken << "\n";
-  findings.expect_equal("best bid", model_.best_bid(), book_.best_bid());
-  findings.expect_equal("best ask", model_.best_ask(), book_.best_ask());
-  findings.expect_equal("spread", model_.best_ask() - model_.best_bid(), book_.spread());
-  findings.expect_equal("bid orders", model_.order_count(Side::Buy), book_.total_bid_orders());
-  findings.expect_equal("ask orders", model_.order_count(Side::Sell), book_.total_ask_orders());
+  compare_depth_of(findings, book_, model_);
 
   submitted_quantity_ += quantity;
   traded_quantity_ += traded;
@@ -100,7 +116,8 @@ std::string DifferentialBook::submit(Side side, double price, std::uint32_t quan
 std::string DifferentialBook::compare_resting() const {
   Findings findings("resting orders");
   const std::vector<RestingEntry> got = book_snapshot(book_);
-  const std::vector<RestingEntry> want = model_.snapshot();
+  if (!model_snapshot_) model_snapshot_ = model_.snapshot();
+  const std::vector<RestingEntry>& want = *model_snapshot_;
   findings.expect_equal("resting order count", want.size(), got.size());
   for (std::size_t i = 0; i < got.size() && i < want.size(); ++i) {
     if (got[i] == want[i]) continue;
