@@ -74,7 +74,7 @@ TEST(FailingAllocation, FailsFromTheKthArmedCallOfItsAllocatorOnly) {
     SCOPED_TRACE(c.allocator == Allocator::OperatorNew ? "operator new" : "mmap");
     std::vector<bool> new_served;
     std::vector<std::optional<int>> mmap_refused;
-    void* nothrow_block = &new_served;
+    void* nothrow_block = nullptr;
     std::uint64_t calls = 0;
     new_served.reserve(8);
     mmap_refused.reserve(8);
@@ -244,51 +244,60 @@ std::string walk_name(const ::testing::TestParamInfo<WalkCase>& info) {
          (walk.allocator == Allocator::OperatorNew ? "OperatorNew" : "Mmap");
 }
 
+struct WalkStep {
+  bool agreed = true;          // the book agreed with the model after every failure and at the end
+  std::uint64_t failures = 0;  // failed attempts before the submission completed
+};
+
 // Makes `submission` with the allocator failing from its 1st call on, then its 2nd, ... until it
-// completes, and checks the book after every failure. Returns the failures, or nothing once a
-// check has failed.
-std::optional<std::uint64_t> submit_through_failures(DifferentialBook& both,
-                                                     const Submission& submission,
-                                                     Allocator allocator) {
+// completes, and checks the book after every failure. Stops at the first disagreement.
+WalkStep submit_through_failures(DifferentialBook& both, const Submission& submission,
+                                 Allocator allocator) {
+  WalkStep step;
   for (std::uint64_t first_failing = 1;; ++first_failing) {
     std::optional<SubmitResult> result;
+    bool ran_out = false;
     {
       const ArmedFailure failure(allocator, first_failing);
       try {
         result.emplace(
             both.book().submit_order(submission.side, submission.price, submission.quantity));
       } catch (const std::bad_alloc&) {
+        ran_out = true;
       }
     }
-    if (result) {
+    if (!ran_out && result.has_value()) {
       const std::string disagreement =
           both.submit_to_model(submission.side, submission.price, submission.quantity, *result);
       EXPECT_EQ(disagreement, "") << "the completed submission";
-      if (!disagreement.empty()) return std::nullopt;
-      return first_failing - 1;
+      step.agreed = disagreement.empty();
+      return step;
     }
+    ++step.failures;
     const std::string disagreement = both.compare_depth() + both.compare_resting();
     EXPECT_EQ(disagreement, "") << "after a failure from allocation " << first_failing;
-    if (!disagreement.empty()) return std::nullopt;
+    if (!disagreement.empty()) {
+      step.agreed = false;
+      return step;
+    }
   }
 }
 
 TEST_P(FailingAllocationWalk, EveryFailureLeavesTheBookAsItWas) {
-  const auto& [flow, symbol, allocator] = GetParam();
-  DifferentialBook both(symbol);
+  const WalkCase& walk = GetParam();
+  DifferentialBook both(walk.symbol);
   std::uint64_t failures = 0;
-  const std::vector<Submission> submissions = flow.submissions();
+  const std::vector<Submission> submissions = walk.flow.submissions();
   for (std::size_t i = 0; i < submissions.size(); ++i) {
-    const std::optional<std::uint64_t> failed =
-        submit_through_failures(both, submissions[i], allocator);
-    ASSERT_TRUE(failed.has_value()) << "submission " << i << " of the flow";
-    failures += *failed;
+    const WalkStep step = submit_through_failures(both, submissions[i], walk.allocator);
+    ASSERT_TRUE(step.agreed) << "submission " << i << " of the flow";
+    failures += step.failures;
   }
   // Every flow asks for memory: a new book maps its storage, and fills of several trades grow
   // the trade list.
   EXPECT_GT(failures, 0U);
 
-  const std::vector<Submission> after = follow_up(flow, 1000);
+  const std::vector<Submission> after = follow_up(walk.flow, 1000);
   for (std::size_t i = 0; i < after.size(); ++i) {
     ASSERT_EQ(both.submit(after[i].side, after[i].price, after[i].quantity), "")
         << "submission " << i << " after the flow";
@@ -312,15 +321,20 @@ TEST(FailingAllocation, PurchaseOfANewHoldingChangesNothingWhenItFails) {
     const std::map<std::string, std::uint32_t, std::less<>> holdings = account.holdings;
     std::uint64_t failures = 0;
     for (std::uint64_t first_failing = 1;; ++first_failing) {
-      bool completed = false;
+      bool ran_out = false;
+      bool bought = false;
       {
         const ArmedFailure failure(Allocator::OperatorNew, first_failing);
         try {
-          completed = account.apply_buy(symbol, 10, 150.0).has_value();
+          bought = account.apply_buy(symbol, 10, 150.0).has_value();
         } catch (const std::bad_alloc&) {
+          ran_out = true;
         }
       }
-      if (completed) break;
+      if (!ran_out) {
+        EXPECT_TRUE(bought);
+        break;
+      }
       ++failures;
       ASSERT_EQ(account.available_margin, margin) << "failing from allocation " << first_failing;
       ASSERT_EQ(account.holdings, holdings) << "failing from allocation " << first_failing;
