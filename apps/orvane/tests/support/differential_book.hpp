@@ -23,6 +23,11 @@ class DifferentialBook {
   /// invariants and its depth queries. Returns "" when everything agrees.
   [[nodiscard]] std::string submit(Side side, double price, std::uint32_t quantity);
 
+  /// Like submit(), but compares only what the submission returned and the id counters: each
+  /// check of the book at rest walks the whole book, which a long run of submissions into a deep
+  /// book leaves to one compare_depth() at its end.
+  [[nodiscard]] std::string submit_checking_result(Side side, double price, std::uint32_t quantity);
+
   /// Hands the model a submission that the engine has made alone, through book(), with `got` its
   /// result, and compares as submit() does.
   [[nodiscard]] std::string submit_to_model(Side side, double price, std::uint32_t quantity,
@@ -45,6 +50,10 @@ class DifferentialBook {
   [[nodiscard]] const ReferenceBook& model() const { return model_; }
 
  private:
+  // Hands the model what the engine did and compares; the book at rest too when `with_depth`.
+  std::string record(Side side, double price, std::uint32_t quantity, const SubmitResult& got,
+                     bool with_depth);
+
   OrderBook book_;
   ReferenceBook model_;
   mutable std::optional<std::vector<RestingEntry>> model_snapshot_;  // the model's, sorted
