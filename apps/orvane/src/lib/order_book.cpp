@@ -139,10 +139,13 @@ SubmitResult OrderBook::submit_order(Side side, double price, std::uint32_t quan
 
   const std::int64_t timestamp = wall_clock_timestamp_ns();
   if (remaining > 0) own.rest(ticks, RestingOrder{id, price, timestamp, remaining}, storage);
-  // Nothing below can fail: the submission is committed.
-  apply_take(opposite, take, storage);
+  // Nothing below can fail: the submission is committed. Every fill took a trade id, so one
+  // comparison tells whether anything was taken.
+  if (trade_id != next_trade_id) {
+    apply_take(opposite, take, storage);
+    next_trade_id = trade_id;
+  }
   next_order_id = following_order_id;
-  next_trade_id = trade_id;
   order.timestamp = timestamp;
   order.quantity = remaining;
   // The book is whole again here: storage upkeep that must not fail goes last.
