@@ -1,9 +1,16 @@
 // Drives the order book and the reference model with the same submissions decoded from the fuzz
 // input and stops at the first disagreement, broken invariant or lost quantity.
 //
-// Input: one byte choosing the mid price, then per submission a control byte (bit 0 the side,
-// bits 1-3 how the price is given, bits 4-6 how the quantity is given) followed by the bytes
-// that price and quantity need. Decoding never fails; a short tail just ends the run.
+// Input: one byte choosing the mid price, then records. A record is a control byte (bit 0 the
+// side, bits 1-3 how the price is given, bits 4-6 how the quantity is given, bit 7 a run)
+// followed by the bytes that price and quantity need. A run adds three bytes and places a run of
+// orders of that side and quantity from that price: 1 + 8 x the first byte of them, each the gap
+// in ticks (the second byte, signed, shifted left by the low four bits of the third) beyond the
+// one before. So one record of a few bytes places a level's worth of orders (gap 0) or a
+// ladder's worth of levels, next to each other or far apart, and short inputs reach deep books.
+// Decoding never fails; a short tail just ends the input. Runs stop once the book holds
+// kDeepestBook orders, and an input makes at most kMostSubmissions submissions: the model's
+// time grows with the square of the book.
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -84,6 +91,22 @@ std::uint32_t decode_quantity(Input& in, unsigned kind) {
   }
 }
 
+constexpr std::size_t kDeepestBook = 3'000;
+constexpr std::size_t kMostSubmissions = 10'000;
+
+struct Run {
+  std::size_t orders = 1;
+  double gap = 0.0;  // INR between neighbouring orders
+};
+
+Run decode_run(Input& in) {
+  const auto count = in.take<std::uint8_t>();
+  const auto gap = in.take<std::int8_t>();
+  const auto scale = static_cast<unsigned>(in.take<std::uint8_t>() & 15U);
+  const std::int64_t gap_ticks = std::int64_t{gap} * (std::int64_t{1} << scale);
+  return {1U + std::size_t{count} * 8U, static_cast<double>(gap_ticks) * 0.01};
+}
+
 std::uint64_t submissions = 0;
 
 void report_submissions() {
@@ -97,6 +120,23 @@ void report_submissions() {
   std::abort();
 }
 
+// The bound on the memory that the book's storage keeps for the orders and levels it holds,
+// checked with the other checks of the book at rest: "" while it holds. No bound is defined yet,
+// so nothing is reported.
+std::string storage_bound_violation(const orvane::OrderBook& /*book*/) {
+  return {};
+}
+
+// The checks of the book at rest: every resting order against the model, and the storage bound.
+void check_at_rest(const DifferentialBook& both) {
+  if (std::string why = both.compare_resting(); !why.empty()) fail(why);
+  if (std::string why = storage_bound_violation(both.book()); !why.empty()) fail(why);
+}
+
+std::size_t resting_orders(const DifferentialBook& both) {
+  return both.book().total_bid_orders() + both.book().total_ask_orders();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -108,20 +148,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Input in({data, size});
   const double mid = kMids[in.take<std::uint8_t>() % std::size(kMids)];
   DifferentialBook both("FUZZ");
-  std::size_t step = 0;
-  while (!in.empty()) {
+  std::size_t made = 0;
+  std::size_t records = 0;
+  while (!in.empty() && made < kMostSubmissions) {
     const auto control = in.take<std::uint8_t>();
     const Side side = (control & 1U) == 0 ? Side::Buy : Side::Sell;
     const double price = decode_price(in, (control >> 1U) & 7U, mid);
     const std::uint32_t quantity = decode_quantity(in, (control >> 4U) & 7U);
-    ++submissions;
-    if (std::string why = both.submit(side, price, quantity); !why.empty()) fail(why);
-    // The full comparison sorts the whole book: every time while it is small, then now and then.
-    const std::size_t resting = both.book().total_bid_orders() + both.book().total_ask_orders();
-    if (resting <= 64 || ++step % 16 == 0) {
-      if (std::string why = both.compare_resting(); !why.empty()) fail(why);
+    const Run run = (control & 0x80U) != 0 ? decode_run(in) : Run{};
+    for (std::size_t i = 0; i < run.orders && made < kMostSubmissions; ++i) {
+      if (i > 0 && resting_orders(both) >= kDeepestBook) break;
+      ++submissions;
+      ++made;
+      const double order_price = price + static_cast<double>(i) * run.gap;
+      // Each check of the book at rest walks the whole book: a run has one, after its orders.
+      const std::string why = run.orders == 1
+                                  ? both.submit(side, order_price, quantity)
+                                  : both.submit_checking_result(side, order_price, quantity);
+      if (!why.empty()) fail(why);
     }
+    if (run.orders > 1) {
+      if (std::string why = both.compare_depth(); !why.empty()) fail(why);
+    }
+    // The full comparison sorts the whole book: after every record while it is small, then now
+    // and then.
+    if (resting_orders(both) <= 64 || ++records % 16 == 0) check_at_rest(both);
   }
-  if (std::string why = both.compare_resting(); !why.empty()) fail(why);
+  check_at_rest(both);
   return 0;
 }

@@ -11,11 +11,18 @@
 // them and gives idle memory back to the system. Each ladder keeps its order total as orders
 // rest and leave, so the depth queries read a number.
 //
-// The walk: visit the opposite levels from the best price while they are within the limit and
-// quantity remains; within a level fill from the oldest order on. Structural changes are deferred:
-// the filled orders of a level (always its oldest ones) are removed after that level's visit, and
-// the emptied levels (always the best ones) after the whole walk. A remainder then rests at the
-// order's own limit.
+// A submission either completes or, when memory runs out, throws std::bad_alloc and leaves the
+// book exactly as it was, id counters included. Memory is asked for by the trade list as it grows,
+// by the copies of a symbol too long to be held inline, and by the storage when a remainder rests;
+// so every change to the book waits until the last of those has succeeded:
+//   1. The walk visits the opposite levels from the best price while they are within the limit
+//      and quantity remains, within a level from the oldest order on, and builds the trades. It
+//      only reads the book, recording what it takes: the best levels wholly taken, then the oldest
+//      orders wholly taken from the level where it stopped and the partial fill of the next one.
+//   2. A remainder rests at the order's own limit, which either completes or throws leaving its
+//      ladder unchanged; the opposite side is not touched yet.
+//   3. What the walk took comes off the opposite side, which only gives storage back.
+//   4. The id counters move on.
 #include "orvane/order_book.hpp"
 
 #include <algorithm>
@@ -30,6 +37,30 @@ namespace {
 
 double best_price(const Ladder& ladder) noexcept {
   return ladder.empty() ? 0.0 : ticks_to_price(ladder.best_ticks());
+}
+
+// What a submission takes from the opposite side, as the walk records it.
+struct Take {
+  std::size_t levels = 0;             // best levels wholly taken
+  LadderLevel* stopped_in = nullptr;  // the level where the walk stopped short of its end, if any
+  std::size_t orders = 0;             // the oldest orders of stopped_in wholly taken
+  RestingOrder* partial = nullptr;    // the order of stopped_in after them, partly filled, if any
+  std::uint32_t partial_left = 0;     // what remains of it
+};
+
+// Takes `take` off `side`: orders and levels leave best first, as the walk reached them. Storage
+// only goes back to `pool`.
+void apply_take(Ladder& side, const Take& take, BlockPool& pool) noexcept {
+  if (take.partial != nullptr) take.partial->quantity = take.partial_left;
+  if (take.levels > 0) {
+    std::size_t left = take.levels;
+    for (LadderLevel& level : side.by_priority()) {
+      side.remove_front(level, level.orders.size(), pool);
+      if (--left == 0) break;
+    }
+  }
+  if (take.orders > 0) side.remove_front(*take.stopped_in, take.orders, pool);
+  if (take.levels > 0) side.remove_best_levels(take.levels, pool);
 }
 
 }  // namespace
@@ -56,7 +87,7 @@ SubmitResult OrderBook::submit_order(Side side, double price, std::uint32_t quan
   const Ticks ticks = price_to_ticks(price);
   const MonotonicInstant start = monotonic_now();
   const std::uint64_t id = next_order_id;
-  next_order_id = checked_add(next_order_id, std::uint64_t{1});
+  const std::uint64_t following_order_id = checked_add(next_order_id, std::uint64_t{1});
 
   const bool buying = side == Side::Buy;
   Ladder& opposite = buying ? asks : bids;
@@ -71,36 +102,53 @@ SubmitResult OrderBook::submit_order(Side side, double price, std::uint32_t quan
   order.side = side;
   order.symbol = symbol;
   TradeList& trades = result.trades;
-  std::size_t emptied_levels = 0;
+  std::uint64_t trade_id = next_trade_id;
+  Take take;
 
   for (LadderLevel& level : opposite.by_priority()) {
     if (opposite.is_beyond(level.ticks, ticks) || remaining == 0) break;
-    std::size_t filled_orders = 0;
-    for (RestingOrder& resting : level.orders) {
+    std::size_t taken = 0;
+    PriceLevel::Iterator at = level.orders.begin();
+    for (; at != level.orders.end() && remaining > 0; ++at) {
+      const RestingOrder& resting = *at;
       const std::uint32_t fill = std::min(resting.quantity, remaining);
-      resting.quantity -= fill;
       Trade& trade = trades.emplace_back();
       trade.symbol = symbol;
-      trade.trade_id = next_trade_id;
+      trade.trade_id = trade_id;
       trade.buy_order_id = buying ? id : resting.id;
       trade.sell_order_id = buying ? resting.id : id;
       trade.price = resting.price;
       trade.quantity = fill;
       trade.latency_ns = elapsed_ns(start, monotonic_now());
-      next_trade_id = checked_add(next_trade_id, std::uint64_t{1});
-      if (resting.quantity == 0) ++filled_orders;
+      trade_id = checked_add(trade_id, std::uint64_t{1});
       remaining -= fill;
-      if (remaining == 0) break;
+      if (fill < resting.quantity) {
+        take.partial = &*at;
+        take.partial_left = resting.quantity - fill;
+        break;
+      }
+      ++taken;
     }
-    if (filled_orders > 0) opposite.remove_front(level, filled_orders, storage);
-    if (level.orders.empty()) ++emptied_levels;
+    if (at != level.orders.end()) {
+      take.stopped_in = &level;
+      take.orders = taken;
+      break;
+    }
+    ++take.levels;
   }
-  if (emptied_levels > 0) opposite.remove_best_levels(emptied_levels, storage);
 
   const std::int64_t timestamp = wall_clock_timestamp_ns();
   if (remaining > 0) own.rest(ticks, RestingOrder{id, price, timestamp, remaining}, storage);
+  // Nothing below can fail: the submission is committed. Every fill took a trade id, so one
+  // comparison tells whether anything was taken.
+  if (trade_id != next_trade_id) {
+    apply_take(opposite, take, storage);
+    next_trade_id = trade_id;
+  }
+  next_order_id = following_order_id;
   order.timestamp = timestamp;
   order.quantity = remaining;
+  // The book is whole again here: storage upkeep that must not fail goes last.
   keep_storage_dense();
   return result;
 }

@@ -15,9 +15,10 @@ std::expected<void, Error> Portfolio::apply_buy(std::string_view symbol, std::ui
     append_shortest(message, available_margin);
     return std::unexpected(Error(std::move(message)));
   }
-  available_margin -= cost;
+  // The holding's entry first: making it may run out of memory, and then nothing is charged.
   auto held = holdings.find(symbol);
   if (held == holdings.end()) held = holdings.emplace(std::string(symbol), 0U).first;
+  available_margin -= cost;
   held->second = checked_add(held->second, quantity);
   return {};
 }

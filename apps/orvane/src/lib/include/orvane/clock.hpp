@@ -11,7 +11,8 @@ namespace orvane {
 using MonotonicInstant = std::chrono::steady_clock::time_point;
 
 /// Ends the process with a fatal report that the named clock could not be read, with the OS
-/// error `error_number`. Kept out of line and cold: the clock reads stay small and cheap.
+/// error `error_number`; asks for no memory. Kept out of line and cold: the clock reads stay small
+/// and cheap.
 [[noreturn, gnu::cold]] void clock_read_failed(const char* clock_name, int error_number) noexcept;
 
 /// Reads the monotonic clock; later readings never compare earlier. A clock that cannot be read

@@ -51,7 +51,8 @@ struct OrderBook {
   /// within a price, each fill at the resting order's own price; the remainder rests at the
   /// order's own limit. Validates nothing: every input has a defined result (prices convert to
   /// ticks with saturation, quantity 0 trades and rests nothing). Consumes one order id per call
-  /// and one trade id per fill; exhausting either counter is a fatal error.
+  /// and one trade id per fill; exhausting either counter is a fatal error. When memory runs out
+  /// it throws std::bad_alloc and leaves the book exactly as it was, id counters included.
   SubmitResult submit_order(Side side, double price, std::uint32_t quantity);
 
   /// Keeps the storage dense: when the pool's slabs hold far more than the blocks in use (a

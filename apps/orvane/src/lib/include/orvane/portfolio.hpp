@@ -23,7 +23,8 @@ struct Portfolio {
 
   /// Charges quantity x price. A cost above the available margin is refused with
   /// "Insufficient margin! Required: {cost}, Available: {margin}" and changes nothing; a cost
-  /// equal to it is accepted. A holding above 4294967295 shares is a fatal error.
+  /// equal to it is accepted. A holding above 4294967295 shares is a fatal error. When memory
+  /// runs out it throws std::bad_alloc and changes nothing.
   std::expected<void, Error> apply_buy(std::string_view symbol, std::uint32_t quantity,
                                        double price);
 

@@ -64,8 +64,6 @@ class TradeList {
   [[nodiscard]] const Trade& front() const noexcept { return data()[0]; }
   [[nodiscard]] const Trade& back() const noexcept { return data()[size() - 1]; }
 
-  void push_back(Trade&& trade) { emplace_back() = std::move(trade); }
-
   /// Appends a default Trade and returns it, for the caller to fill in place.
   Trade& emplace_back() {
     if (spilled_.empty()) {
