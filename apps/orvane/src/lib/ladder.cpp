@@ -54,7 +54,7 @@ void Ladder::rest_elsewhere(Ticks ticks, const RestingOrder& order, BlockPool& p
     void* node = root_;
     for (std::size_t h = height_; h > 0; --h) {
       const Inner& inner = *static_cast<Inner*>(node);
-      const Rank* keys_end = inner.keys + inner.count - 1;
+      const Rank* keys_end = inner.keys + (inner.count - 1);
       node = inner.children[std::upper_bound(inner.keys, keys_end, key) - inner.keys];
     }
     leaf = static_cast<Leaf*>(node);
@@ -103,7 +103,7 @@ void Ladder::insert_splitting(Ticks ticks, const RestingOrder& order, BlockPool&
     auto* inner = static_cast<Inner*>(node);
     const Rank* keys = inner->keys;
     const auto child =
-        static_cast<std::uint32_t>(std::upper_bound(keys, keys + inner->count - 1, key) - keys);
+        static_cast<std::uint32_t>(std::upper_bound(keys, keys + (inner->count - 1), key) - keys);
     path[depth] = PathStep{inner, child, first_edge, last_edge};
     first_edge = first_edge && child == 0;
     last_edge = last_edge && child + 1 == inner->count;
@@ -172,7 +172,7 @@ void Ladder::insert_into_parents(const PathStep* path, std::size_t depth, Rank k
     void* children[kInnerChildren + 1];  // NOLINT(modernize-avoid-c-arrays)
     std::copy_n(inner.keys, at, keys);
     keys[at] = key;
-    std::copy(inner.keys + at, inner.keys + kInnerChildren - 1, keys + at + 1);
+    std::copy(inner.keys + at, inner.keys + (kInnerChildren - 1), keys + at + 1);
     std::copy_n(inner.children, at + 1, children);
     children[at + 1] = right;
     std::copy(inner.children + at + 1, inner.children + kInnerChildren, children + at + 2);
