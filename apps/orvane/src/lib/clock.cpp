@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "orvane/fatal.hpp"
+#include "orvane/internal/timestamp.hpp"
 
 namespace orvane {
 namespace {

@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "orvane/stack_trace.hpp"
+#include "orvane/internal/stack_frames.hpp"
 
 namespace orvane {
 namespace {

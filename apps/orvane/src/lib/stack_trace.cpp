@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <climits>
 
+#include "orvane/internal/stack_frames.hpp"
+
 namespace orvane {
 
 BacktraceMode parse_backtrace_mode(const char* value) noexcept {

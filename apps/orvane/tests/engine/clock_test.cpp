@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "orvane/internal/timestamp.hpp"
+
 namespace orvane {
 namespace {
 

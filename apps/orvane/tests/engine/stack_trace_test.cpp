@@ -1,6 +1,6 @@
 // The pure parts of stack traces: reading the switch and writing a frame's line. What a captured
 // trace holds is tested where errors arise (fatal_test, entry_test and the end-to-end tests).
-#include "orvane/stack_trace.hpp"
+#include "orvane/internal/stack_frames.hpp"
 
 #include <gtest/gtest.h>
 

@@ -32,9 +32,6 @@ using MonotonicInstant = std::chrono::steady_clock::time_point;
   return ns > 0 ? static_cast<std::uint64_t>(ns) : 0;
 }
 
-/// seconds * 1e9 + nanos in signed 64-bit arithmetic; 0 when either step overflows.
-[[nodiscard]] std::int64_t timestamp_from_parts(std::int64_t seconds, std::int64_t nanos) noexcept;
-
 /// The UTC wall clock as nanoseconds since the Unix epoch; 0 when that does not fit. A clock that
 /// cannot be read is fatal.
 [[nodiscard]] std::int64_t wall_clock_timestamp_ns() noexcept;
