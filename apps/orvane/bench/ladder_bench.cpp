@@ -10,12 +10,15 @@
 #include <random>
 #include <vector>
 
-#include "orvane/block_pool.hpp"
+#include "orvane/detail/block_pool.hpp"
 #include "orvane/ladder.hpp"
 #include "orvane/price_level.hpp"
+#include "orvane/internal/storage_access.hpp"
 
 namespace orvane {
 namespace {
+
+using Access = internal::StorageAccess;
 
 constexpr Ticks kMid = 100'000'000;
 
@@ -38,16 +41,14 @@ constexpr std::size_t kRestsPerLevelTaken = 8;
 
 void ladder_rest_and_take_best(benchmark::State& state, bool uniform) {
   const std::vector<Ticks> prices = ask_prices(1 << 16, static_cast<int>(state.range(0)), uniform);
-  BlockPool pool;
-  Ladder asks(Side::Sell);
+  detail::BlockPool pool;
+  Ladder asks = Access::make_ladder(Side::Sell);
   std::size_t n = 0;
   std::uint64_t id = 1;
   for (auto _ : state) {
-    asks.rest(prices[n++ & (prices.size() - 1)], RestingOrder{id++, 1000.0, 0, 1}, pool);
+    Access::rest(asks, prices[n++ & (prices.size() - 1)], RestingOrder{id++, 1000.0, 0, 1}, pool);
     if (n % kRestsPerLevelTaken == 0) {
-      LadderLevel& best = *asks.by_priority().begin();
-      asks.remove_front(best, best.orders.size(), pool);
-      asks.remove_best_levels(1, pool);
+      Access::remove_best_levels(asks, 1, pool);
     }
   }
   state.counters["levels"] = static_cast<double>(asks.level_count());
@@ -56,14 +57,15 @@ void ladder_rest_and_take_best(benchmark::State& state, bool uniform) {
 void map_rest_and_take_best(benchmark::State& state, bool uniform) {
   const std::vector<Ticks> prices = ask_prices(1 << 16, static_cast<int>(state.range(0)), uniform);
   std::map<Ticks, PriceLevel> asks;
-  BlockPool pool;
+  detail::BlockPool pool;
   std::size_t n = 0;
   std::uint64_t id = 1;
   for (auto _ : state) {
-    asks[prices[n++ & (prices.size() - 1)]].push_back(RestingOrder{id++, 1000.0, 0, 1}, pool);
+    Access::push_back(asks[prices[n++ & (prices.size() - 1)]], RestingOrder{id++, 1000.0, 0, 1},
+                      pool);
     if (n % kRestsPerLevelTaken == 0) {
       auto best = asks.begin();
-      best->second.pop_front(best->second.size(), pool);
+      Access::pop_front(best->second, best->second.size(), pool);
       asks.erase(best);
     }
   }
@@ -97,11 +99,11 @@ constexpr benchmark::IterationCount kIterations = 50'000;
 void ladder_new_level(benchmark::State& state, Where where) {
   constexpr Ticks kLevels = 100'000;
   constexpr Ticks kBase = 10'000'000;
-  BlockPool pool;
-  Ladder bids(Side::Buy);
+  detail::BlockPool pool;
+  Ladder bids = Access::make_ladder(Side::Buy);
   std::uint64_t id = 1;
   for (Ticks n = 0; n < kLevels; ++n)
-    bids.rest(kBase + 2 * n, RestingOrder{id++, 1.0, 0, 1}, pool);
+    Access::rest(bids, kBase + 2 * n, RestingOrder{id++, 1.0, 0, 1}, pool);
   std::vector<Ticks> odd(kLevels);
   std::iota(odd.begin(), odd.end(), Ticks{0});
   std::ranges::shuffle(odd, std::mt19937_64(3));
@@ -122,7 +124,7 @@ void ladder_new_level(benchmark::State& state, Where where) {
         ticks = kBase + 2 * odd[n % kLevels] + 1;
         break;
     }
-    bids.rest(ticks, RestingOrder{id++, 1.0, 0, 1}, pool);
+    Access::rest(bids, ticks, RestingOrder{id++, 1.0, 0, 1}, pool);
     ++n;  // at most kIterations, fewer than the prices prepared
   }
 }

@@ -1,5 +1,7 @@
 #include "flow_run.hpp"
 
+#include <utility>
+
 #include <algorithm>
 #include <vector>
 
@@ -19,10 +21,11 @@ void add_resting(Digest& digest, Side side, Ticks ticks, std::uint64_t id, doubl
 
 std::uint64_t book_digest(const OrderBook& book) {
   Digest digest;
-  for (const Ladder* ladder : {&book.bids, &book.asks}) {
+  const std::pair<const Ladder*, Side> sides[] = {{&book.bids, Side::Buy}, {&book.asks, Side::Sell}};
+  for (const auto& [ladder, side] : sides) {
     for (const LadderLevel& level : ladder->by_priority()) {
       for (const RestingOrder& order : level.orders)
-        add_resting(digest, ladder->side(), level.ticks, order.id, order.price, order.quantity);
+        add_resting(digest, side, level.ticks, order.id, order.price, order.quantity);
     }
   }
   return digest.value();

@@ -1,4 +1,4 @@
-#include "orvane/block_pool.hpp"
+#include "orvane/detail/block_pool.hpp"
 
 #include <sys/mman.h>
 
@@ -10,7 +10,7 @@
 #include <sanitizer/asan_interface.h>
 #endif
 
-namespace orvane {
+namespace orvane::detail {
 namespace {
 
 constexpr std::size_t kFirstRegionBytes = std::size_t{256} << 10;
@@ -344,4 +344,4 @@ void BlockPool::unmap_all() noexcept {
   carve_end_ = nullptr;
 }
 
-}  // namespace orvane
+}  // namespace orvane::detail

@@ -9,6 +9,8 @@
 
 namespace orvane {
 
+using detail::BlockPool;
+
 static_assert(sizeof(LadderLevel) == 64);
 
 Ladder::Ladder(Ladder&& other) noexcept
@@ -17,7 +19,6 @@ Ladder::Ladder(Ladder&& other) noexcept
       last_(std::exchange(other.last_, nullptr)),
       level_count_(std::exchange(other.level_count_, 0)),
       order_count_(std::exchange(other.order_count_, 0)),
-      side_(other.side_),
       rank_mask_(other.rank_mask_) {}
 
 Ladder& Ladder::operator=(Ladder&& other) noexcept {
@@ -27,7 +28,6 @@ Ladder& Ladder::operator=(Ladder&& other) noexcept {
     last_ = std::exchange(other.last_, nullptr);
     level_count_ = std::exchange(other.level_count_, 0);
     order_count_ = std::exchange(other.order_count_, 0);
-    side_ = other.side_;
     rank_mask_ = other.rank_mask_;
   }
   return *this;
@@ -72,7 +72,7 @@ void Ladder::rest_elsewhere(Ticks ticks, const RestingOrder& order, BlockPool& p
   std::memmove(static_cast<void*>(slot + 1), slot, (leaf->count - position) * sizeof(LadderLevel));
   ++leaf->count;
   ++level_count_;
-  ::new (slot) LadderLevel{ticks, PriceLevel(order)};
+  ::new (slot) LadderLevel(ticks, order);
 }
 
 namespace {
@@ -144,7 +144,7 @@ void Ladder::insert_splitting(Ticks ticks, const RestingOrder& order, BlockPool&
   std::memmove(static_cast<void*>(slot + 1), slot, (target->count - at) * sizeof(LadderLevel));
   ++target->count;
   ++level_count_;
-  ::new (slot) LadderLevel{ticks, PriceLevel(order)};
+  ::new (slot) LadderLevel(ticks, order);
   insert_into_parents(path, height_, rank(right->levels[0].ticks), right, spare + 1);
 }
 

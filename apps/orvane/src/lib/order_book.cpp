@@ -39,8 +39,10 @@ double best_price(const Ladder& ladder) noexcept {
   return ladder.empty() ? 0.0 : ticks_to_price(ladder.best_ticks());
 }
 
+}  // namespace
+
 // What a submission takes from the opposite side, as the walk records it.
-struct Take {
+struct OrderBook::Take {
   std::size_t levels = 0;             // best levels wholly taken
   LadderLevel* stopped_in = nullptr;  // the level where the walk stopped short of its end, if any
   std::size_t orders = 0;             // the oldest orders of stopped_in wholly taken
@@ -49,21 +51,19 @@ struct Take {
 };
 
 // Takes `take` off `side`: orders and levels leave best first, as the walk reached them. Storage
-// only goes back to `pool`.
-void apply_take(Ladder& side, const Take& take, BlockPool& pool) noexcept {
+// only goes back to the pool.
+void OrderBook::take_off(Ladder& side, const Take& take) noexcept {
   if (take.partial != nullptr) take.partial->quantity = take.partial_left;
   if (take.levels > 0) {
     std::size_t left = take.levels;
-    for (LadderLevel& level : side.by_priority()) {
-      side.remove_front(level, level.orders.size(), pool);
+    for (LadderLevel& level : side.levels_best_first()) {
+      side.remove_front(level, level.orders.size(), storage_);
       if (--left == 0) break;
     }
   }
-  if (take.orders > 0) side.remove_front(*take.stopped_in, take.orders, pool);
-  if (take.levels > 0) side.remove_best_levels(take.levels, pool);
+  if (take.orders > 0) side.remove_front(*take.stopped_in, take.orders, storage_);
+  if (take.levels > 0) side.remove_best_levels(take.levels, storage_);
 }
-
-}  // namespace
 
 OrderBook::OrderBook(std::string_view book_symbol) : symbol(book_symbol) {}
 
@@ -105,7 +105,7 @@ SubmitResult OrderBook::submit_order(Side side, double price, std::uint32_t quan
   std::uint64_t trade_id = next_trade_id;
   Take take;
 
-  for (LadderLevel& level : opposite.by_priority()) {
+  for (LadderLevel& level : opposite.levels_best_first()) {
     if (opposite.is_beyond(level.ticks, ticks) || remaining == 0) break;
     std::size_t taken = 0;
     PriceLevel::Iterator at = level.orders.begin();
@@ -138,11 +138,11 @@ SubmitResult OrderBook::submit_order(Side side, double price, std::uint32_t quan
   }
 
   const std::int64_t timestamp = wall_clock_timestamp_ns();
-  if (remaining > 0) own.rest(ticks, RestingOrder{id, price, timestamp, remaining}, storage);
+  if (remaining > 0) own.rest(ticks, RestingOrder{id, price, timestamp, remaining}, storage_);
   // Nothing below can fail: the submission is committed. Every fill took a trade id, so one
   // comparison tells whether anything was taken.
   if (trade_id != next_trade_id) {
-    apply_take(opposite, take, storage);
+    take_off(opposite, take);
     next_trade_id = trade_id;
   }
   next_order_id = following_order_id;

@@ -4,6 +4,9 @@
 #include <cstring>
 
 namespace orvane {
+
+using detail::BlockPool;
+using detail::OrderBlock;
 namespace {
 
 // The smallest block that holds `orders` orders, or the largest block.

@@ -12,10 +12,13 @@
 #include <vector>
 
 #include "address_space_limit.hpp"
-#include "orvane/block_pool.hpp"
+#include "orvane/detail/block_pool.hpp"
+#include "orvane/internal/storage_access.hpp"
 
 namespace orvane {
 namespace {
+
+using Access = internal::StorageAccess;
 
 std::vector<Ticks> prices_of(const Ladder& ladder) {
   std::vector<Ticks> prices;
@@ -54,14 +57,14 @@ TEST(Ladder, KeepsLevelsInPriorityOrderWhereverTheyArrive) {
          {Arrival::Rising, Arrival::Falling, Arrival::Random, Arrival::Alternating}) {
       SCOPED_TRACE(testing::Message() << "side " << static_cast<int>(side) << " arrival "
                                       << static_cast<int>(arrival));
-      BlockPool pool;
-      Ladder ladder(side);
+      detail::BlockPool pool;
+      Ladder ladder = Access::make_ladder(side);
       std::vector<Ticks> expected = arrival_prices(arrival, kLevels);
       std::uint64_t id = 1;
       for (const Ticks ticks : expected)
-        ladder.rest(ticks, RestingOrder{id++, 0.0, 0, 1}, pool);
+        Access::rest(ladder, ticks, RestingOrder{id++, 0.0, 0, 1}, pool);
       for (const Ticks ticks : expected)  // a second order joins each existing level
-        ladder.rest(ticks, RestingOrder{id++, 0.0, 0, 1}, pool);
+        Access::rest(ladder, ticks, RestingOrder{id++, 0.0, 0, 1}, pool);
       if (side == Side::Buy) {
         std::ranges::sort(expected, std::greater<>());
       } else {
@@ -76,16 +79,11 @@ TEST(Ladder, KeepsLevelsInPriorityOrderWhereverTheyArrive) {
       std::size_t bite = 1;
       while (!ladder.empty()) {
         const std::size_t count = std::min(bite, ladder.level_count());
-        std::size_t taken = 0;
-        for (LadderLevel& level : ladder.by_priority()) {
-          if (taken++ == count) break;
-          ladder.remove_front(level, level.orders.size(), pool);
-        }
-        ladder.remove_best_levels(count, pool);
+        Access::remove_best_levels(ladder, count, pool);
         expected.erase(expected.begin(), expected.begin() + static_cast<long>(count));
         if (bite % 5 == 0 && !expected.empty()) {
           const Ticks between = expected[expected.size() / 2] + 1;
-          ladder.rest(between, RestingOrder{id++, 0.0, 0, 1}, pool);
+          Access::rest(ladder, between, RestingOrder{id++, 0.0, 0, 1}, pool);
           if (std::ranges::find(expected, between) == expected.end()) {
             expected.insert(std::ranges::find(expected, between - 1) + (side == Side::Buy ? 0 : 1),
                             between);
@@ -200,25 +198,20 @@ const std::array<BuildPattern, 10> kBuildPatterns = {{
 TEST(Ladder, NodesStayWithinTheirBoundWhateverTheArrivalOrder) {
   for (const BuildPattern& pattern : kBuildPatterns) {
     SCOPED_TRACE(pattern.name);
-    BlockPool pool;
-    Ladder ladder(pattern.side);
+    detail::BlockPool pool;
+    Ladder ladder = Access::make_ladder(pattern.side);
     std::uint64_t id = 1;
     std::size_t arrived = 0;
     for (const Ticks ticks : pattern.prices()) {
-      ladder.rest(ticks, RestingOrder{id++, 0.0, 0, 1}, pool);
+      Access::rest(ladder, ticks, RestingOrder{id++, 0.0, 0, 1}, pool);
       if (++arrived == pattern.sweep_after && pattern.sweep > 0) {
-        std::size_t taken = 0;
-        for (LadderLevel& level : ladder.by_priority()) {
-          if (taken++ == pattern.sweep) break;
-          ladder.remove_front(level, level.orders.size(), pool);
-        }
-        ladder.remove_best_levels(pattern.sweep, pool);
+        Access::remove_best_levels(ladder, pattern.sweep, pool);
       }
       if (arrived % 997 == 0) {
-        ASSERT_EQ(ladder.structure_violation(), "") << "after " << arrived;
+        ASSERT_EQ(Access::structure_violation(ladder), "") << "after " << arrived;
       }
     }
-    ASSERT_EQ(ladder.structure_violation(), "");
+    ASSERT_EQ(Access::structure_violation(ladder), "");
     EXPECT_LE(pool.bytes_in_use(), node_bound_bytes(ladder.level_count()))
         << ladder.level_count() << " levels";
   }
@@ -228,11 +221,11 @@ TEST(Ladder, NodesStayWithinTheirBoundWhateverTheArrivalOrder) {
 TEST(Ladder, OneEndBuildFillsItsLeaves) {
   for (const Arrival arrival : {Arrival::Rising, Arrival::Falling}) {
     SCOPED_TRACE(static_cast<int>(arrival));
-    BlockPool pool;
-    Ladder ladder(Side::Buy);
+    detail::BlockPool pool;
+    Ladder ladder = Access::make_ladder(Side::Buy);
     std::uint64_t id = 1;
     for (const Ticks ticks : arrival_prices(arrival, kPatternLevels))
-      ladder.rest(ticks, RestingOrder{id++, 0.0, 0, 1}, pool);
+      Access::rest(ladder, ticks, RestingOrder{id++, 0.0, 0, 1}, pool);
     EXPECT_LE(pool.bytes_in_use(), kPatternLevels * 2048 / 31 * 102 / 100);
   }
 }
@@ -240,15 +233,15 @@ TEST(Ladder, OneEndBuildFillsItsLeaves) {
 // Levels at random prices until the system refuses memory: the failed rest() leaves the ladder
 // exactly as it was, and once memory is back the same level rests.
 void rest_until_refused() {
-  BlockPool pool;
-  Ladder ladder(Side::Sell);
+  detail::BlockPool pool;
+  Ladder ladder = Access::make_ladder(Side::Sell);
   std::vector<Ticks> prices = arrival_prices(Arrival::Random, 2'000'000);
   test_support::limit_address_space(std::size_t{16} << 20);
   std::uint64_t id = 1;
   std::size_t rested = 0;
   for (; rested < prices.size(); ++rested) {
     try {
-      ladder.rest(prices[rested], RestingOrder{id++, 0.0, 0, 1}, pool);
+      Access::rest(ladder, prices[rested], RestingOrder{id++, 0.0, 0, 1}, pool);
     } catch (const std::bad_alloc&) {
       break;
     }
@@ -259,9 +252,9 @@ void rest_until_refused() {
   std::ranges::sort(expected);
   if (prices_of(ladder) != expected) std::_Exit(11);
   if (ladder.level_count() != rested || ladder.order_count() != rested) std::_Exit(12);
-  if (!ladder.structure_violation().empty()) std::_Exit(13);
-  ladder.rest(prices[rested], RestingOrder{id, 0.0, 0, 1}, pool);  // the refused one, again
-  if (ladder.level_count() != rested + 1 || !ladder.structure_violation().empty()) std::_Exit(14);
+  if (!Access::structure_violation(ladder).empty()) std::_Exit(13);
+  Access::rest(ladder, prices[rested], RestingOrder{id, 0.0, 0, 1}, pool);  // the refused one, again
+  if (ladder.level_count() != rested + 1 || !Access::structure_violation(ladder).empty()) std::_Exit(14);
   std::_Exit(0);
 }
 
@@ -271,24 +264,24 @@ TEST(LadderDeathTest, RefusedMemoryLeavesTheLadderAsItWas) {
 }
 
 TEST(Ladder, IsBeyondComparesPricesForItsSide) {
-  const Ladder bids(Side::Buy);
-  const Ladder asks(Side::Sell);
-  EXPECT_TRUE(bids.is_beyond(99, 100));  // a bid below a sell's limit cannot trade
-  EXPECT_FALSE(bids.is_beyond(100, 100));
-  EXPECT_FALSE(bids.is_beyond(101, 100));
-  EXPECT_TRUE(asks.is_beyond(101, 100));  // an ask above a buy's limit cannot trade
-  EXPECT_FALSE(asks.is_beyond(100, 100));
-  EXPECT_FALSE(asks.is_beyond(0, 100));
+  const Ladder bids = Access::make_ladder(Side::Buy);
+  const Ladder asks = Access::make_ladder(Side::Sell);
+  EXPECT_TRUE(Access::is_beyond(bids, 99, 100));  // a bid below a sell's limit cannot trade
+  EXPECT_FALSE(Access::is_beyond(bids, 100, 100));
+  EXPECT_FALSE(Access::is_beyond(bids, 101, 100));
+  EXPECT_TRUE(Access::is_beyond(asks, 101, 100));  // an ask above a buy's limit cannot trade
+  EXPECT_FALSE(Access::is_beyond(asks, 100, 100));
+  EXPECT_FALSE(Access::is_beyond(asks, 0, 100));
 }
 
 TEST(Ladder, MovingOntoItselfKeepsItsLevels) {
-  BlockPool pool;
-  Ladder ladder(Side::Sell);
+  detail::BlockPool pool;
+  Ladder ladder = Access::make_ladder(Side::Sell);
   for (Ticks ticks = 1; ticks <= 100; ++ticks)
-    ladder.rest(ticks, RestingOrder{ticks, 0.0, 0, 1}, pool);
+    Access::rest(ladder, ticks, RestingOrder{ticks, 0.0, 0, 1}, pool);
   const std::vector<Ticks> before = prices_of(ladder);
   Ladder& alias = ladder;
-  ladder = std::move(alias);
+  Access::move_assign(ladder, std::move(alias));
   EXPECT_EQ(prices_of(ladder), before);
   EXPECT_EQ(ladder.order_count(), 100U);
 }

@@ -10,9 +10,12 @@
 #include <vector>
 
 #include "book_checks.hpp"
+#include "orvane/internal/storage_access.hpp"
 
 namespace orvane {
 namespace {
+
+using Access = internal::StorageAccess;
 
 using test_support::book_snapshot;
 using test_support::book_violation;
@@ -288,13 +291,13 @@ TEST(OrderBook, SweptSideGivesItsStorageBack) {
     book.submit_order(Side::Buy, 100.0 + i * 0.01, 2);
   book.submit_order(Side::Buy, 50.0, 2);  // a second order on one level takes a block
   book.submit_order(Side::Buy, 50.0, 2);
-  const std::size_t peak_slabs = book.storage.slabs_in_use();
+  const std::size_t peak_slabs = Access::storage(book).slabs_in_use();
   EXPECT_GT(peak_slabs, 40U);
   const SubmitResult sweep = book.submit_order(Side::Sell, 0.0, 2 * (kLevels + 2));
   EXPECT_EQ(sweep.trades.size(), kLevels + 2);
   EXPECT_EQ(book.total_bid_orders(), 0U);
-  EXPECT_EQ(book.storage.slabs_in_use(), 1U);  // the emptied side's one leaf
-  EXPECT_LE(book.storage.idle_slabs(), 2 * BlockPool::kMinIdleSlabs);
+  EXPECT_EQ(Access::storage(book).slabs_in_use(), 1U);  // the emptied side's one leaf
+  EXPECT_LE(Access::storage(book).idle_slabs(), 2 * detail::BlockPool::kMinIdleSlabs);
   EXPECT_EQ(book_violation(book), "");
 }
 
@@ -324,8 +327,8 @@ std::size_t appended_block_bytes(std::size_t orders) {
   std::size_t bytes = 0;
   std::size_t held = 1;
   for (std::size_t size_class = 0; held < orders; ++size_class) {
-    held += OrderBlock::capacity_of(size_class);
-    bytes += BlockPool::block_bytes(size_class);
+    held += detail::OrderBlock::capacity_of(size_class);
+    bytes += detail::BlockPool::block_bytes(size_class);
   }
   return bytes;
 }
@@ -371,14 +374,14 @@ TEST(OrderBookStorage, FollowsWhatRestsAfterSweeps) {
     const std::size_t live = levels * (131 + appended_block_bytes(c.orders_per_level)) +
                              std::size_t{2} * (2 + 2 * 6) * 2048;
     const std::size_t resident =
-        (book.storage.slabs_in_use() + book.storage.idle_slabs()) * BlockPool::kSlabBytes;
+        (Access::storage(book).slabs_in_use() + Access::storage(book).idle_slabs()) * detail::BlockPool::kSlabBytes;
     EXPECT_LE(resident, 3 * live + (std::size_t{7} << 19)) << levels << " levels";
 
     // Quoting the swept side again from the best outward keeps the book whole.
     for (std::uint64_t n = 0; n < 2000; ++n)
       book.submit_order(Side::Buy, static_cast<double>(ask_base - 1 - n) / 100.0, 1);
     ASSERT_EQ(book_violation(book), "");
-    EXPECT_EQ(book.bids.structure_violation(), "");
+    EXPECT_EQ(Access::structure_violation(book.bids), "");
   }
 }
 

@@ -5,10 +5,13 @@
 #include <initializer_list>
 #include <vector>
 
-#include "orvane/block_pool.hpp"
+#include "orvane/detail/block_pool.hpp"
+#include "orvane/internal/storage_access.hpp"
 
 namespace orvane {
 namespace {
+
+using Access = internal::StorageAccess;
 
 std::vector<std::uint64_t> ids_of(const PriceLevel& level) {
   std::vector<std::uint64_t> ids;
@@ -27,27 +30,27 @@ TEST(PriceLevel, KeepsArrivalOrderAcrossBlockBoundaries) {
   for (const std::size_t first_pop :
        std::initializer_list<std::size_t>{0, 1, 2, 4, 5, 11, 12, 26, 27, 120, 247, 248, 300, 399}) {
     SCOPED_TRACE(first_pop);
-    BlockPool pool;
+    detail::BlockPool pool;
     PriceLevel level;
     std::vector<std::uint64_t> expected;
     for (std::uint64_t id = 1; id <= 400; ++id) {
-      level.push_back(order_with_id(id), pool);
+      Access::push_back(level, order_with_id(id), pool);
       expected.push_back(id);
     }
-    level.pop_front(first_pop, pool);
+    Access::pop_front(level, first_pop, pool);
     expected.erase(expected.begin(), expected.begin() + static_cast<long>(first_pop));
     for (std::uint64_t id = 1000; id < 1200; ++id) {
-      level.push_back(order_with_id(id), pool);
+      Access::push_back(level, order_with_id(id), pool);
       expected.push_back(id);
       if (id % 7 == 0) {  // drain and refill in step, as a level at the best price does
-        level.pop_front(3, pool);
+        Access::pop_front(level, 3, pool);
         expected.erase(expected.begin(), expected.begin() + 3);
       }
     }
     EXPECT_EQ(ids_of(level), expected);
     EXPECT_EQ(level.size(), expected.size());
     EXPECT_EQ(level.front().id, expected.front());
-    level.pop_front(level.size(), pool);
+    Access::pop_front(level, level.size(), pool);
     EXPECT_TRUE(level.empty());
     EXPECT_TRUE(ids_of(level).empty());
     EXPECT_EQ(pool.slabs_in_use(), 0U);  // every block went back
@@ -55,30 +58,30 @@ TEST(PriceLevel, KeepsArrivalOrderAcrossBlockBoundaries) {
 }
 
 TEST(PriceLevel, EmptiedLevelCanBeRefilled) {
-  BlockPool pool;
+  detail::BlockPool pool;
   PriceLevel level;
   for (int round = 0; round < 3; ++round) {
     for (std::uint64_t id = 1; id <= 100; ++id)
-      level.push_back(order_with_id(id), pool);
-    level.pop_front(40, pool);
-    level.pop_front(60, pool);
+      Access::push_back(level, order_with_id(id), pool);
+    Access::pop_front(level, 40, pool);
+    Access::pop_front(level, 60, pool);
     EXPECT_TRUE(level.empty());
   }
-  level.push_back(order_with_id(7), pool);
+  Access::push_back(level, order_with_id(7), pool);
   EXPECT_EQ(ids_of(level), std::vector<std::uint64_t>{7});
 }
 
 TEST(PriceLevel, FirstOrderTakesNoBlock) {
-  BlockPool pool;
+  detail::BlockPool pool;
   PriceLevel level;
-  level.push_back(order_with_id(1), pool);
+  Access::push_back(level, order_with_id(1), pool);
   EXPECT_EQ(pool.slabs_in_use(), 0U);
   EXPECT_EQ(level.front().id, 1U);
-  level.push_back(order_with_id(2), pool);
+  Access::push_back(level, order_with_id(2), pool);
   EXPECT_EQ(pool.slabs_in_use(), 1U);
-  level.pop_front(1, pool);  // the inline order leaves; the queue goes on from the block
+  Access::pop_front(level, 1, pool);  // the inline order leaves; the queue goes on from the block
   EXPECT_EQ(ids_of(level), std::vector<std::uint64_t>{2});
-  level.push_back(order_with_id(3), pool);
+  Access::push_back(level, order_with_id(3), pool);
   EXPECT_EQ(ids_of(level), (std::vector<std::uint64_t>{2, 3}));
 }
 
@@ -86,17 +89,17 @@ TEST(PriceLevel, DrainedLevelMovesItsFewOrdersToOneSmallBlock) {
   // 150 orders: one inline, then blocks of 1, 3, 7, 15, 31, 63 and 29 orders in a block of 127.
   // Removing 119 leaves 2 in the 63-order block and 29 in the 127-order one: 31 orders in 190
   // slots, which move to one block of 31.
-  BlockPool pool;
+  detail::BlockPool pool;
   PriceLevel level;
   for (std::uint64_t id = 1; id <= 150; ++id)
-    level.push_back(order_with_id(id), pool);
-  level.pop_front(119, pool);
+    Access::push_back(level, order_with_id(id), pool);
+  Access::pop_front(level, 119, pool);
   std::vector<std::uint64_t> expected;
   for (std::uint64_t id = 120; id <= 150; ++id)
     expected.push_back(id);
   EXPECT_EQ(ids_of(level), expected);
   EXPECT_EQ(pool.slabs_in_use(), 1U);  // one block left, of one size
-  level.push_back(order_with_id(151), pool);
+  Access::push_back(level, order_with_id(151), pool);
   expected.push_back(151);
   EXPECT_EQ(ids_of(level), expected);
 }

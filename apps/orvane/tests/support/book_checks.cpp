@@ -6,16 +6,15 @@
 namespace orvane::test_support {
 namespace {
 
-void append_side(std::vector<RestingEntry>& out, const Ladder& ladder) {
+void append_side(std::vector<RestingEntry>& out, const Ladder& ladder, Side side) {
   for (const LadderLevel& level : ladder.by_priority()) {
     for (const RestingOrder& order : level.orders)
-      out.push_back({ladder.side(), level.ticks, order});
+      out.push_back({side, level.ticks, order});
   }
 }
 
 std::string ladder_violation(const Ladder& ladder, Side expected_side) {
   std::ostringstream why;
-  if (ladder.side() != expected_side) return "a ladder holds the wrong side";
   bool first = true;
   Ticks previous_ticks = 0;
   std::size_t levels = 0;
@@ -72,8 +71,8 @@ void PrintTo(const RestingEntry& entry, std::ostream* out) {
 
 std::vector<RestingEntry> book_snapshot(const OrderBook& book) {
   std::vector<RestingEntry> out;
-  append_side(out, book.bids);
-  append_side(out, book.asks);
+  append_side(out, book.bids, Side::Buy);
+  append_side(out, book.asks, Side::Sell);
   return out;
 }
 

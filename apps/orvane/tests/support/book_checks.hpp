@@ -26,7 +26,7 @@ struct RestingEntry {
 [[nodiscard]] std::vector<RestingEntry> book_snapshot(const OrderBook& book);
 
 /// The first broken invariant of the book, or an empty string when all hold: every level holds
-/// an order, quantities are at least 1, each ladder holds its own side, every order's ticks are
+/// an order, quantities are at least 1, every order's ticks are
 /// its level's price, ids increase within a level, levels are strictly ordered, the ladders' level
 /// and order totals match what they hold, and the book is not crossed.
 [[nodiscard]] std::string book_violation(const OrderBook& book);

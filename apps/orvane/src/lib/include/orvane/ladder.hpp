@@ -6,7 +6,7 @@
 #include <ranges>
 #include <string>
 
-#include "orvane/block_pool.hpp"
+#include "orvane/detail/block_pool.hpp"
 #include "orvane/price.hpp"
 #include "orvane/price_level.hpp"
 #include "orvane/resting_order.hpp"
@@ -15,9 +15,19 @@
 namespace orvane {
 
 /// One price level of a ladder: its price in ticks and its orders. 64 bytes, one cache line.
+/// Read through a const ladder; made, copied and moved only by its ladder.
 struct alignas(64) LadderLevel {
   Ticks ticks = 0;
   PriceLevel orders;
+
+  LadderLevel() noexcept = default;
+
+ private:
+  friend class Ladder;
+  friend struct internal::StorageAccess;
+  LadderLevel(Ticks at, const RestingOrder& first) noexcept : ticks(at), orders(first) {}
+  LadderLevel(const LadderLevel&) noexcept = default;
+  LadderLevel& operator=(const LadderLevel&) noexcept = default;
 };
 
 /// The resting orders of one side of a book: price levels ordered by price, each holding at
@@ -95,19 +105,8 @@ class Ladder {
     Leaf* leaf_ = nullptr;    // null at the end
     std::uint32_t left_ = 0;  // levels of leaf_ from here down to its first
   };
-  using Iterator = BasicIterator<LadderLevel>;
   using ConstIterator = BasicIterator<const LadderLevel>;
 
-  /// A ladder for orders of `side`: Buy for bids, Sell for asks.
-  explicit Ladder(Side side) noexcept
-      : side_(side), rank_mask_(side == Side::Buy ? Ticks{0} : ~Ticks{0}) {}
-  Ladder(const Ladder&) = delete;
-  Ladder& operator=(const Ladder&) = delete;
-  Ladder(Ladder&& other) noexcept;
-  Ladder& operator=(Ladder&& other) noexcept;
-  ~Ladder() = default;
-
-  [[nodiscard]] Side side() const noexcept { return side_; }
   [[nodiscard]] bool empty() const noexcept { return level_count_ == 0; }
   [[nodiscard]] std::size_t level_count() const noexcept { return level_count_; }
   /// Resting orders over all levels.
@@ -116,6 +115,28 @@ class Ladder {
   /// Price in ticks of the best level; the ladder must not be empty.
   [[nodiscard]] Ticks best_ticks() const noexcept { return best().ticks; }
 
+  /// The levels from the best price to the worst.
+  [[nodiscard]] auto by_priority() const noexcept {
+    return std::ranges::subrange(empty() ? ConstIterator{} : ConstIterator{last_, last_->count},
+                                 ConstIterator{});
+  }
+
+ private:
+  // Changed only by its book, which keeps ids, totals and storage together; the internal
+  // StorageAccess lets the engine's tests drive a ladder alone.
+  friend struct OrderBook;
+  friend struct internal::StorageAccess;
+  using Iterator = BasicIterator<LadderLevel>;
+  using BlockPool = detail::BlockPool;
+
+  /// A ladder for orders of `side`: Buy for bids, Sell for asks.
+  explicit Ladder(Side side) noexcept
+      : rank_mask_(side == Side::Buy ? Ticks{0} : ~Ticks{0}) {}
+  Ladder(const Ladder&) = delete;
+  Ladder& operator=(const Ladder&) = delete;
+  Ladder(Ladder&& other) noexcept;
+  Ladder& operator=(Ladder&& other) noexcept;
+
   /// True when a level at `ticks` lies beyond an opposite order's limit `limit`: a worse price
   /// for this side than the limit, so it cannot trade with it.
   [[nodiscard]] bool is_beyond(Ticks ticks, Ticks limit) const noexcept {
@@ -123,12 +144,8 @@ class Ladder {
   }
 
   /// The levels from the best price to the worst, with mutable access to their orders.
-  [[nodiscard]] auto by_priority() noexcept {
+  [[nodiscard]] auto levels_best_first() noexcept {
     return std::ranges::subrange(empty() ? Iterator{} : Iterator{last_, last_->count}, Iterator{});
-  }
-  [[nodiscard]] auto by_priority() const noexcept {
-    return std::ranges::subrange(empty() ? ConstIterator{} : ConstIterator{last_, last_->count},
-                                 ConstIterator{});
   }
 
   /// Appends `order` to the level at `ticks`, creating that level if there is none.
@@ -168,7 +185,6 @@ class Ladder {
     remove_best_leaves(count, pool);
   }
 
- private:
   using Rank = Ticks;  // the price turned so that the best level ranks highest
 
   static constexpr std::uint32_t kLeafCapacity = 31;
@@ -220,7 +236,6 @@ class Ladder {
   Leaf* last_ = nullptr;    // the leaf of the best levels
   std::size_t level_count_ = 0;
   std::size_t order_count_ = 0;
-  Side side_;
   Ticks rank_mask_;
 };
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "orvane/block_pool.hpp"
+#include "orvane/detail/block_pool.hpp"
 #include "orvane/ladder.hpp"
 #include "orvane/order.hpp"
 #include "orvane/side.hpp"
@@ -31,7 +31,6 @@ struct OrderBook {
   Ladder asks{Side::Sell};          ///< resting Sell orders, best (lowest) price first
   std::uint64_t next_order_id = 1;  ///< id of the next submitted order
   std::uint64_t next_trade_id = 1;  ///< id of the next fill
-  BlockPool storage;                ///< the tree nodes and order blocks of both ladders
 
   /// An empty book whose symbol is `book_symbol`, both id counters at 1.
   explicit OrderBook(std::string_view book_symbol);
@@ -55,23 +54,30 @@ struct OrderBook {
   /// it throws std::bad_alloc and leaves the book exactly as it was, id counters included.
   SubmitResult submit_order(Side side, double price, std::uint32_t quantity);
 
+ private:
+  friend struct internal::StorageAccess;
+  struct Take;
+
+  void take_off(Ladder& side, const Take& take) noexcept;
+
   /// Keeps the storage dense: when the pool's slabs hold far more than the blocks in use (a
   /// comparison of counters), moves the nodes and order blocks of sparse slabs into denser ones,
   /// so that memory follows what rests (see BlockPool for the bound). Best effort: short of
   /// memory it stops with the book whole. Runs after every submission; O(1) amortised per block
   /// given back.
   void keep_storage_dense() noexcept {
-    if (storage.sparse()) [[unlikely]]
+    if (storage_.sparse()) [[unlikely]]
       compact_storage();
   }
 
- private:
   void compact_storage() noexcept {
-    storage.begin_moves();
+    storage_.begin_moves();
     // Each ladder moves what it can; a ladder stopped short of memory is whole all the same.
-    if (bids.relocate(storage)) (void)asks.relocate(storage);
-    storage.end_moves();
+    if (bids.relocate(storage_)) (void)asks.relocate(storage_);
+    storage_.end_moves();
   }
+
+  detail::BlockPool storage_;  // the tree nodes and order blocks of both ladders
 };
 
 }  // namespace orvane

@@ -6,28 +6,18 @@
 #include <new>
 #include <type_traits>
 
-#include "orvane/block_pool.hpp"
+#include "orvane/detail/block_pool.hpp"
+#include "orvane/detail/order_block.hpp"
 #include "orvane/resting_order.hpp"
 
 namespace orvane {
 
-/// A run of resting orders in one pool block: a 16-byte header, then the orders. The levels
-/// chain runs into queues.
-struct OrderBlock {
-  OrderBlock* next;
-  std::uint16_t capacity;  // orders the block holds
-  std::uint16_t size_class;
-
-  /// Orders in a block of `size_class`: 1, 3, 7, 15, 31, 63, 127.
-  [[nodiscard]] static constexpr std::uint16_t capacity_of(std::size_t size_class) noexcept {
-    return static_cast<std::uint16_t>((BlockPool::block_bytes(size_class) - sizeof(OrderBlock)) /
-                                      sizeof(RestingOrder));
-  }
-  [[nodiscard]] RestingOrder* orders() noexcept {
-    return reinterpret_cast<RestingOrder*>(this + 1);
-  }
-};
-static_assert(sizeof(OrderBlock) == 16);
+namespace internal {
+struct StorageAccess;
+}
+class Ladder;
+struct LadderLevel;
+struct OrderBook;
 
 /// The orders resting at one price, oldest first.
 ///
@@ -37,7 +27,7 @@ static_assert(sizeof(OrderBlock) == 16);
 /// growing level's blocks hold at most about twice its orders. When removals leave a level's
 /// orders filling a quarter of its largest block or less (only a level of one or two blocks can
 /// be that sparse), they move to one block of their size: a level never holds much more than four
-/// times its orders, 128 bytes an order, plus one block header. Appending and removing from the
+/// times its orders. Appending and removing from the
 /// front cost O(1) (amortised: a move copies at most a quarter of a block, after at least a
 /// quarter of it was removed) and never move the orders behind, so a fill at the head of a
 /// 100000-order level costs what it costs at the head of a short one.
@@ -47,23 +37,25 @@ static_assert(sizeof(OrderBlock) == 16);
 /// orders; blocks between the head and the tail are full). The move to one block takes its block
 /// without waiting for memory, and is skipped when there is none.
 ///
-/// The level is plain data (56 bytes) that may be moved by copying its bytes: nothing points
-/// into it. Its blocks are pointed to only by the level (head and tail) and by the block before
-/// them, so relocate() can move them. An empty level holds no block.
+/// Read-only to everyone but its ladder and book: a level is read through a const ladder, and
+/// neither copied nor changed outside them, so that no copy shares its blocks. The level is plain
+/// data (56 bytes) that its ladder moves by copying its bytes: nothing points into it. Its blocks
+/// are pointed to only by the level (head and tail) and by the block before them, so relocate()
+/// can move them. An empty level holds no block. Reading costs O(1) per order visited.
 class PriceLevel {
  public:
   /// Visits the orders of the level oldest first, run by run.
-  template <typename Order>
+  template <typename Value>
   class BasicIterator {
    public:
     using iterator_category = std::forward_iterator_tag;
     using value_type = RestingOrder;
     using difference_type = std::ptrdiff_t;
-    using pointer = Order*;
-    using reference = Order&;
+    using pointer = Value*;
+    using reference = Value&;
 
     BasicIterator() = default;
-    BasicIterator(Order* at, Order* run_end, OrderBlock* block, const PriceLevel* level)
+    BasicIterator(Value* at, Value* run_end, detail::OrderBlock* block, const PriceLevel* level)
         : at_(at), run_end_(run_end), block_(block), level_(level) {}
 
     reference operator*() const { return *at_; }
@@ -84,7 +76,7 @@ class PriceLevel {
    private:
     void next_run() {
       // After the inline order the queue starts at the head block's first slot.
-      OrderBlock* next = block_ == nullptr ? level_->head_ : block_->next;
+      detail::OrderBlock* next = block_ == nullptr ? level_->head_ : block_->next;
       if (next == nullptr) {
         at_ = nullptr;
         return;
@@ -94,25 +86,20 @@ class PriceLevel {
       run_end_ = at_ + (next == level_->tail_ ? level_->tail_index_ : next->capacity);
     }
 
-    Order* at_ = nullptr;  // null at the end
-    Order* run_end_ = nullptr;
-    OrderBlock* block_ = nullptr;  // block of at_, null while at the inline order
+    Value* at_ = nullptr;  // null at the end
+    Value* run_end_ = nullptr;
+    detail::OrderBlock* block_ = nullptr;  // block of at_, null while at the inline order
     const PriceLevel* level_ = nullptr;
   };
-  using Iterator = BasicIterator<RestingOrder>;
   using ConstIterator = BasicIterator<const RestingOrder>;
 
   /// An empty level.
   PriceLevel() noexcept {}  // NOLINT(modernize-use-equals-default): leaves first_ unwritten
-  /// A level holding `first` alone, inline.
-  explicit PriceLevel(const RestingOrder& first) noexcept : first_(first), inline_head_(true) {}
 
   [[nodiscard]] bool empty() const noexcept { return !inline_head_ && head_ == nullptr; }
-  /// Counts the orders: O(blocks), for checks and tests; the ladder keeps its own totals.
+  /// Counts the orders: O(blocks); the ladder keeps its own totals.
   [[nodiscard]] std::size_t size() const noexcept;
 
-  [[nodiscard]] Iterator begin() noexcept { return make_begin<RestingOrder>(); }
-  [[nodiscard]] Iterator end() noexcept { return {}; }
   [[nodiscard]] ConstIterator begin() const noexcept { return make_begin<const RestingOrder>(); }
   [[nodiscard]] ConstIterator end() const noexcept { return {}; }
 
@@ -120,6 +107,24 @@ class PriceLevel {
   [[nodiscard]] const RestingOrder& front() const noexcept {
     return inline_head_ ? first_ : head_->orders()[head_index_];
   }
+
+ private:
+  friend class Ladder;
+  friend struct LadderLevel;
+  friend struct OrderBook;
+  friend struct internal::StorageAccess;
+  using Iterator = BasicIterator<RestingOrder>;
+  using BlockPool = detail::BlockPool;
+  using OrderBlock = detail::OrderBlock;
+
+  /// A level holding `first` alone, inline.
+  explicit PriceLevel(const RestingOrder& first) noexcept : first_(first), inline_head_(true) {}
+  // Copied only by its ladder, which moves levels within and between its nodes.
+  PriceLevel(const PriceLevel&) noexcept = default;
+  PriceLevel& operator=(const PriceLevel&) noexcept = default;
+
+  [[nodiscard]] Iterator begin() noexcept { return make_begin<RestingOrder>(); }
+  [[nodiscard]] Iterator end() noexcept { return {}; }
 
   /// Appends `order` as the newest order of the level, taking storage from `pool`.
   void push_back(const RestingOrder& order, BlockPool& pool) {
@@ -146,13 +151,12 @@ class PriceLevel {
   /// to give: the level then is whole, some of its blocks moved and the others not.
   [[nodiscard]] bool relocate(BlockPool& pool) noexcept;
 
- private:
-  template <typename Order>
-  [[nodiscard]] BasicIterator<Order> make_begin() const noexcept {
-    auto* self = const_cast<PriceLevel*>(this);  // constness is the iterator's Order
+  template <typename Value>
+  [[nodiscard]] BasicIterator<Value> make_begin() const noexcept {
+    auto* self = const_cast<PriceLevel*>(this);  // constness is the iterator's Value
     if (inline_head_) return {&self->first_, &self->first_ + 1, nullptr, this};
     if (head_ == nullptr) return {};
-    Order* at = head_->orders() + head_index_;
+    Value* at = head_->orders() + head_index_;
     const std::uint16_t run = head_ == tail_ ? tail_index_ : head_->capacity;
     return {at, head_->orders() + run, head_, this};
   }

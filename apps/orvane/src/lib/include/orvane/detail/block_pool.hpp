@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace orvane {
+namespace orvane::detail {
 
 /// The storage of one order book, shared by both of its ladders: blocks of seven sizes, 64 bytes
 /// to 4 KiB in powers of two, for the ladders' tree nodes and the levels' runs of orders.
@@ -159,4 +159,4 @@ class BlockPool {
   std::byte* carve_end_ = nullptr;
 };
 
-}  // namespace orvane
+}  // namespace orvane::detail

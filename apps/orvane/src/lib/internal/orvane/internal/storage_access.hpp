@@ -1,0 +1,61 @@
+#pragma once
+
+// The engine's tests and benchmarks drive a ladder, a level or a book's storage alone, below
+// OrderBook: these forwarders reach what the public headers keep private. Not installed.
+
+#include <cstddef>
+#include <string>
+#include <utility>
+
+#include "orvane/detail/block_pool.hpp"
+#include "orvane/ladder.hpp"
+#include "orvane/order_book.hpp"
+#include "orvane/price_level.hpp"
+#include "orvane/resting_order.hpp"
+#include "orvane/side.hpp"
+
+namespace orvane::internal {
+
+struct StorageAccess {
+  using BlockPool = detail::BlockPool;
+
+  [[nodiscard]] static Ladder make_ladder(Side side) noexcept { return Ladder(side); }
+  static void rest(Ladder& ladder, Ticks ticks, const RestingOrder& order, BlockPool& pool) {
+    ladder.rest(ticks, order, pool);
+  }
+  /// Removes the `count` best levels with all their orders.
+  static void remove_best_levels(Ladder& ladder, std::size_t count, BlockPool& pool) noexcept {
+    std::size_t left = count;
+    for (LadderLevel& level : ladder.levels_best_first()) {
+      if (left-- == 0) break;
+      ladder.remove_front(level, level.orders.size(), pool);
+    }
+    ladder.remove_best_levels(count, pool);
+  }
+  [[nodiscard]] static bool is_beyond(const Ladder& ladder, Ticks ticks, Ticks limit) noexcept {
+    return ladder.is_beyond(ticks, limit);
+  }
+  static void move_assign(Ladder& target, Ladder&& source) noexcept {
+    target = std::move(source);
+  }
+  [[nodiscard]] static std::string structure_violation(const Ladder& ladder) {
+    return ladder.structure_violation();
+  }
+
+  [[nodiscard]] static PriceLevel make_level() noexcept { return {}; }
+  static void push_back(PriceLevel& level, const RestingOrder& order, BlockPool& pool) {
+    level.push_back(order, pool);
+  }
+  static void pop_front(PriceLevel& level, std::size_t count, BlockPool& pool) noexcept {
+    level.pop_front(count, pool);
+  }
+  [[nodiscard]] static bool relocate(PriceLevel& level, BlockPool& pool) noexcept {
+    return level.relocate(pool);
+  }
+
+  [[nodiscard]] static const BlockPool& storage(const OrderBook& book) noexcept {
+    return book.storage_;
+  }
+};
+
+}  // namespace orvane::internal
