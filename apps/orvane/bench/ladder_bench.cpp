@@ -11,12 +11,14 @@
 #include <vector>
 
 #include "orvane/detail/block_pool.hpp"
+#include "orvane/internal/storage_access.hpp"
 #include "orvane/ladder.hpp"
 #include "orvane/price_level.hpp"
-#include "orvane/internal/storage_access.hpp"
 
 namespace orvane {
 namespace {
+
+using detail::BlockPool;
 
 using Access = internal::StorageAccess;
 
@@ -41,7 +43,7 @@ constexpr std::size_t kRestsPerLevelTaken = 8;
 
 void ladder_rest_and_take_best(benchmark::State& state, bool uniform) {
   const std::vector<Ticks> prices = ask_prices(1 << 16, static_cast<int>(state.range(0)), uniform);
-  detail::BlockPool pool;
+  BlockPool pool;
   Ladder asks = Access::make_ladder(Side::Sell);
   std::size_t n = 0;
   std::uint64_t id = 1;
@@ -57,7 +59,7 @@ void ladder_rest_and_take_best(benchmark::State& state, bool uniform) {
 void map_rest_and_take_best(benchmark::State& state, bool uniform) {
   const std::vector<Ticks> prices = ask_prices(1 << 16, static_cast<int>(state.range(0)), uniform);
   std::map<Ticks, PriceLevel> asks;
-  detail::BlockPool pool;
+  BlockPool pool;
   std::size_t n = 0;
   std::uint64_t id = 1;
   for (auto _ : state) {
@@ -99,7 +101,7 @@ constexpr benchmark::IterationCount kIterations = 50'000;
 void ladder_new_level(benchmark::State& state, Where where) {
   constexpr Ticks kLevels = 100'000;
   constexpr Ticks kBase = 10'000'000;
-  detail::BlockPool pool;
+  BlockPool pool;
   Ladder bids = Access::make_ladder(Side::Buy);
   std::uint64_t id = 1;
   for (Ticks n = 0; n < kLevels; ++n)

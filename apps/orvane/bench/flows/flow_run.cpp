@@ -21,7 +21,8 @@ void add_resting(Digest& digest, Side side, Ticks ticks, std::uint64_t id, doubl
 
 std::uint64_t book_digest(const OrderBook& book) {
   Digest digest;
-  const std::pair<const Ladder*, Side> sides[] = {{&book.bids, Side::Buy}, {&book.asks, Side::Sell}};
+  const std::pair<const Ladder*, Side> sides[] = {{&book.bids, Side::Buy},
+                                                  {&book.asks, Side::Sell}};
   for (const auto& [ladder, side] : sides) {
     for (const LadderLevel& level : ladder->by_priority()) {
       for (const RestingOrder& order : level.orders)

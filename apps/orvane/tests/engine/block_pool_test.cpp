@@ -17,15 +17,17 @@
 namespace orvane {
 namespace {
 
+using detail::BlockPool;
+
 using test_support::address_space_limit_works;
 using test_support::lift_address_space_limit;
 using test_support::limit_address_space;
 
-constexpr std::size_t kLargest = detail::BlockPool::kSizeClasses - 1;
+constexpr std::size_t kLargest = BlockPool::kSizeClasses - 1;
 
 // Enough blocks of the largest size to fill `slabs` slabs.
-std::vector<void*> fill_slabs(detail::BlockPool& pool, std::size_t slabs) {
-  const std::size_t per_slab = detail::BlockPool::kSlabBytes / detail::BlockPool::block_bytes(kLargest) - 1;
+std::vector<void*> fill_slabs(BlockPool& pool, std::size_t slabs) {
+  const std::size_t per_slab = BlockPool::kSlabBytes / BlockPool::block_bytes(kLargest) - 1;
   std::vector<void*> blocks;
   blocks.reserve(slabs * per_slab);
   for (std::size_t n = 0; n < slabs * per_slab; ++n)
@@ -34,11 +36,11 @@ std::vector<void*> fill_slabs(detail::BlockPool& pool, std::size_t slabs) {
 }
 
 TEST(BlockPool, HandsOutDistinctAlignedBlocksOfEverySize) {
-  detail::BlockPool pool;
+  BlockPool pool;
   std::set<void*> seen;
-  for (std::size_t size_class = 0; size_class < detail::BlockPool::kSizeClasses; ++size_class) {
+  for (std::size_t size_class = 0; size_class < BlockPool::kSizeClasses; ++size_class) {
     SCOPED_TRACE(size_class);
-    const std::size_t bytes = detail::BlockPool::block_bytes(size_class);
+    const std::size_t bytes = BlockPool::block_bytes(size_class);
     for (int n = 0; n < 40; ++n) {
       void* block = pool.acquire(size_class);
       EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % bytes, 0U);
@@ -49,7 +51,7 @@ TEST(BlockPool, HandsOutDistinctAlignedBlocksOfEverySize) {
 }
 
 TEST(BlockPool, ReusesReleasedBlocksFirst) {
-  detail::BlockPool pool;
+  BlockPool pool;
   void* first = pool.acquire(0);
   void* second = pool.acquire(0);
   EXPECT_NE(first, second);
@@ -58,7 +60,7 @@ TEST(BlockPool, ReusesReleasedBlocksFirst) {
 }
 
 TEST(BlockPool, GivesIdleSlabsBackOnlyFarBelowItsPeak) {
-  detail::BlockPool pool;
+  BlockPool pool;
   std::vector<void*> blocks = fill_slabs(pool, 200);
   const std::size_t mapped = pool.mapped_bytes();
   EXPECT_EQ(pool.slabs_in_use(), 200U);
@@ -78,8 +80,8 @@ TEST(BlockPool, GivesIdleSlabsBackOnlyFarBelowItsPeak) {
   for (std::size_t n = 67 * per_slab; n < blocks.size(); ++n)
     pool.release(blocks[n]);
   EXPECT_EQ(pool.slabs_in_use(), 0U);
-  EXPECT_GE(pool.idle_slabs(), detail::BlockPool::kMinIdleSlabs);
-  EXPECT_LE(pool.idle_slabs(), 2 * detail::BlockPool::kMinIdleSlabs);
+  EXPECT_GE(pool.idle_slabs(), BlockPool::kMinIdleSlabs);
+  EXPECT_LE(pool.idle_slabs(), 2 * BlockPool::kMinIdleSlabs);
 
   // Growing again reuses the address range it kept instead of mapping more.
   blocks = fill_slabs(pool, 200);
@@ -87,7 +89,7 @@ TEST(BlockPool, GivesIdleSlabsBackOnlyFarBelowItsPeak) {
 }
 
 TEST(BlockPool, ChurnAroundOneBlockKeepsItsSlab) {
-  detail::BlockPool pool;
+  BlockPool pool;
   for (int n = 0; n < 1000; ++n)
     pool.release(pool.acquire(3));
   EXPECT_EQ(pool.slabs_in_use(), 0U);
@@ -95,12 +97,12 @@ TEST(BlockPool, ChurnAroundOneBlockKeepsItsSlab) {
 }
 
 TEST(BlockPool, MovingOntoItselfKeepsItsBlocks) {
-  detail::BlockPool pool;
+  BlockPool pool;
   void* block = pool.acquire(2);
-  detail::BlockPool& alias = pool;
+  BlockPool& alias = pool;
   pool = std::move(alias);
   EXPECT_EQ(pool.slabs_in_use(), 1U);
-  std::fill_n(static_cast<unsigned char*>(block), detail::BlockPool::block_bytes(2), 0xCD);
+  std::fill_n(static_cast<unsigned char*>(block), BlockPool::block_bytes(2), 0xCD);
   pool.release(block);
   EXPECT_EQ(pool.slabs_in_use(), 0U);
 }
@@ -112,12 +114,12 @@ struct Filled {
 };
 
 void fill(void* block, std::size_t size_class, std::size_t number) {
-  std::memset(block, static_cast<int>(number % 251), detail::BlockPool::block_bytes(size_class));
+  std::memset(block, static_cast<int>(number % 251), BlockPool::block_bytes(size_class));
 }
 
 bool holds(const void* block, std::size_t size_class, std::size_t number) {
   const auto* bytes = static_cast<const unsigned char*>(block);
-  for (std::size_t i = 0; i < detail::BlockPool::block_bytes(size_class); ++i) {
+  for (std::size_t i = 0; i < BlockPool::block_bytes(size_class); ++i) {
     if (bytes[i] != number % 251) return false;
   }
   return true;
@@ -138,9 +140,9 @@ constexpr std::array<Scatter, 4> kScatters = {{
 
 TEST(BlockPool, MovingBlocksOutOfSparseSlabsBringsSlabsDownToWhatIsInUse) {
   for (const Scatter& scatter : kScatters) {
-    for (std::size_t size_class = 0; size_class < detail::BlockPool::kSizeClasses; ++size_class) {
+    for (std::size_t size_class = 0; size_class < BlockPool::kSizeClasses; ++size_class) {
       SCOPED_TRACE(testing::Message() << scatter.name << ", size class " << size_class);
-      detail::BlockPool pool;
+      BlockPool pool;
       std::vector<Filled> kept;
       for (std::size_t n = 0; n < 10'000; ++n) {
         void* block = pool.acquire(size_class);
@@ -152,14 +154,14 @@ TEST(BlockPool, MovingBlocksOutOfSparseSlabsBringsSlabsDownToWhatIsInUse) {
         }
       }
       const std::size_t in_use = pool.bytes_in_use();
-      EXPECT_EQ(in_use, kept.size() * detail::BlockPool::block_bytes(size_class));
+      EXPECT_EQ(in_use, kept.size() * BlockPool::block_bytes(size_class));
       pool.begin_moves();
       for (Filled& entry : kept) {
-        if (!detail::BlockPool::is_moving(entry.block)) continue;
+        if (!BlockPool::is_moving(entry.block)) continue;
         void* moved = pool.try_acquire(size_class);
         ASSERT_NE(moved, nullptr);
-        EXPECT_FALSE(detail::BlockPool::is_moving(moved));
-        std::memcpy(moved, entry.block, detail::BlockPool::block_bytes(size_class));
+        EXPECT_FALSE(BlockPool::is_moving(moved));
+        std::memcpy(moved, entry.block, BlockPool::block_bytes(size_class));
         pool.release(entry.block);
         entry.block = moved;
       }
@@ -167,8 +169,8 @@ TEST(BlockPool, MovingBlocksOutOfSparseSlabsBringsSlabsDownToWhatIsInUse) {
       EXPECT_FALSE(pool.sparse());
       EXPECT_EQ(pool.bytes_in_use(), in_use);
       // Slabs at least three quarters full, apart from one partly filled by the moves.
-      EXPECT_LE(pool.slabs_in_use() * detail::BlockPool::kSlabBytes,
-                in_use * 4 / 3 * 16 / 15 + detail::BlockPool::kSlabBytes);
+      EXPECT_LE(pool.slabs_in_use() * BlockPool::kSlabBytes,
+                in_use * 4 / 3 * 16 / 15 + BlockPool::kSlabBytes);
       for (const Filled& entry : kept)
         ASSERT_TRUE(holds(entry.block, size_class, entry.number)) << entry.number;
     }
@@ -176,12 +178,12 @@ TEST(BlockPool, MovingBlocksOutOfSparseSlabsBringsSlabsDownToWhatIsInUse) {
 }
 
 TEST(BlockPool, TryAcquireServesBlocksOfEverySize) {
-  detail::BlockPool pool;
-  for (std::size_t size_class = 0; size_class < detail::BlockPool::kSizeClasses; ++size_class) {
+  BlockPool pool;
+  for (std::size_t size_class = 0; size_class < BlockPool::kSizeClasses; ++size_class) {
     void* block = pool.try_acquire(size_class);
     ASSERT_NE(block, nullptr);
     fill(block, size_class, size_class);
-    EXPECT_EQ(pool.bytes_in_use(), detail::BlockPool::block_bytes(size_class));
+    EXPECT_EQ(pool.bytes_in_use(), BlockPool::block_bytes(size_class));
     pool.release(block);
   }
   EXPECT_EQ(pool.bytes_in_use(), 0U);
@@ -190,7 +192,7 @@ TEST(BlockPool, TryAcquireServesBlocksOfEverySize) {
 // Acquires 4 KiB blocks until acquire() throws; the pool must be as it was before the failed
 // call, and work on.
 void exhaust_then_check() {
-  detail::BlockPool pool;
+  BlockPool pool;
   std::vector<void*> blocks;
   blocks.reserve(100'000);
   limit_address_space(std::size_t{8} << 20);
@@ -227,7 +229,7 @@ void make_room() {
 }
 
 void acquire_with_handler() {
-  detail::BlockPool pool;
+  BlockPool pool;
   std::vector<void*> blocks;
   blocks.reserve(100'000);
   limit_address_space(std::size_t{8} << 20);
@@ -236,7 +238,7 @@ void acquire_with_handler() {
     blocks.push_back(pool.acquire(kLargest));
   std::set_new_handler(nullptr);
   // The call that met the refusal went on after the handler and handed out its block.
-  std::fill_n(static_cast<unsigned char*>(blocks.back()), detail::BlockPool::block_bytes(kLargest), 1);
+  std::fill_n(static_cast<unsigned char*>(blocks.back()), BlockPool::block_bytes(kLargest), 1);
   std::_Exit(handler_calls == 1 ? 0 : 9);
 }
 
@@ -246,7 +248,7 @@ TEST(BlockPoolDeathTest, FailedMappingCallsTheNewHandlerAndRetries) {
 }
 
 void acquire_under_fatal_handler() {
-  detail::BlockPool pool;
+  BlockPool pool;
   std::vector<void*> blocks;
   blocks.reserve(100'000);
   limit_address_space(std::size_t{8} << 20);
@@ -264,15 +266,15 @@ TEST(BlockPoolDeathTest, FailedMappingUnderTheProgramsHandlerIsAFatalReport) {
 // Released blocks and slab space never handed out are poisoned for AddressSanitizer.
 TEST(BlockPoolDeathTest, UseOfFreeMemoryIsReportedUnderAddressSanitizer) {
   if (address_space_limit_works()) GTEST_SKIP() << "needs AddressSanitizer";
-  detail::BlockPool pool;
+  BlockPool pool;
   auto* block = static_cast<unsigned char*>(pool.acquire(1));
   block[0] = 1;
-  EXPECT_DEATH(block[detail::BlockPool::block_bytes(1)] = 1, "use-after-poison");  // never handed out
+  EXPECT_DEATH(block[BlockPool::block_bytes(1)] = 1, "use-after-poison");  // never handed out
   pool.release(block);
   EXPECT_DEATH(block[8] = 1, "use-after-poison");
   auto* again = static_cast<unsigned char*>(pool.acquire(1));
   EXPECT_EQ(again, block);
-  std::fill_n(again, detail::BlockPool::block_bytes(1), 2);  // handed out again: all of it usable
+  std::fill_n(again, BlockPool::block_bytes(1), 2);  // handed out again: all of it usable
   pool.release(again);
 }
 

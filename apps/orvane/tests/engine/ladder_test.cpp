@@ -18,6 +18,8 @@
 namespace orvane {
 namespace {
 
+using detail::BlockPool;
+
 using Access = internal::StorageAccess;
 
 std::vector<Ticks> prices_of(const Ladder& ladder) {
@@ -57,7 +59,7 @@ TEST(Ladder, KeepsLevelsInPriorityOrderWhereverTheyArrive) {
          {Arrival::Rising, Arrival::Falling, Arrival::Random, Arrival::Alternating}) {
       SCOPED_TRACE(testing::Message() << "side " << static_cast<int>(side) << " arrival "
                                       << static_cast<int>(arrival));
-      detail::BlockPool pool;
+      BlockPool pool;
       Ladder ladder = Access::make_ladder(side);
       std::vector<Ticks> expected = arrival_prices(arrival, kLevels);
       std::uint64_t id = 1;
@@ -198,7 +200,7 @@ const std::array<BuildPattern, 10> kBuildPatterns = {{
 TEST(Ladder, NodesStayWithinTheirBoundWhateverTheArrivalOrder) {
   for (const BuildPattern& pattern : kBuildPatterns) {
     SCOPED_TRACE(pattern.name);
-    detail::BlockPool pool;
+    BlockPool pool;
     Ladder ladder = Access::make_ladder(pattern.side);
     std::uint64_t id = 1;
     std::size_t arrived = 0;
@@ -221,7 +223,7 @@ TEST(Ladder, NodesStayWithinTheirBoundWhateverTheArrivalOrder) {
 TEST(Ladder, OneEndBuildFillsItsLeaves) {
   for (const Arrival arrival : {Arrival::Rising, Arrival::Falling}) {
     SCOPED_TRACE(static_cast<int>(arrival));
-    detail::BlockPool pool;
+    BlockPool pool;
     Ladder ladder = Access::make_ladder(Side::Buy);
     std::uint64_t id = 1;
     for (const Ticks ticks : arrival_prices(arrival, kPatternLevels))
@@ -233,7 +235,7 @@ TEST(Ladder, OneEndBuildFillsItsLeaves) {
 // Levels at random prices until the system refuses memory: the failed rest() leaves the ladder
 // exactly as it was, and once memory is back the same level rests.
 void rest_until_refused() {
-  detail::BlockPool pool;
+  BlockPool pool;
   Ladder ladder = Access::make_ladder(Side::Sell);
   std::vector<Ticks> prices = arrival_prices(Arrival::Random, 2'000'000);
   test_support::limit_address_space(std::size_t{16} << 20);
@@ -253,8 +255,10 @@ void rest_until_refused() {
   if (prices_of(ladder) != expected) std::_Exit(11);
   if (ladder.level_count() != rested || ladder.order_count() != rested) std::_Exit(12);
   if (!Access::structure_violation(ladder).empty()) std::_Exit(13);
-  Access::rest(ladder, prices[rested], RestingOrder{id, 0.0, 0, 1}, pool);  // the refused one, again
-  if (ladder.level_count() != rested + 1 || !Access::structure_violation(ladder).empty()) std::_Exit(14);
+  Access::rest(ladder, prices[rested], RestingOrder{id, 0.0, 0, 1},
+               pool);  // the refused one, again
+  if (ladder.level_count() != rested + 1 || !Access::structure_violation(ladder).empty())
+    std::_Exit(14);
   std::_Exit(0);
 }
 
@@ -275,7 +279,7 @@ TEST(Ladder, IsBeyondComparesPricesForItsSide) {
 }
 
 TEST(Ladder, MovingOntoItselfKeepsItsLevels) {
-  detail::BlockPool pool;
+  BlockPool pool;
   Ladder ladder = Access::make_ladder(Side::Sell);
   for (Ticks ticks = 1; ticks <= 100; ++ticks)
     Access::rest(ladder, ticks, RestingOrder{ticks, 0.0, 0, 1}, pool);

@@ -15,6 +15,8 @@
 namespace orvane {
 namespace {
 
+using detail::BlockPool;
+
 using Access = internal::StorageAccess;
 
 using test_support::book_snapshot;
@@ -297,7 +299,7 @@ TEST(OrderBook, SweptSideGivesItsStorageBack) {
   EXPECT_EQ(sweep.trades.size(), kLevels + 2);
   EXPECT_EQ(book.total_bid_orders(), 0U);
   EXPECT_EQ(Access::storage(book).slabs_in_use(), 1U);  // the emptied side's one leaf
-  EXPECT_LE(Access::storage(book).idle_slabs(), 2 * detail::BlockPool::kMinIdleSlabs);
+  EXPECT_LE(Access::storage(book).idle_slabs(), 2 * BlockPool::kMinIdleSlabs);
   EXPECT_EQ(book_violation(book), "");
 }
 
@@ -328,7 +330,7 @@ std::size_t appended_block_bytes(std::size_t orders) {
   std::size_t held = 1;
   for (std::size_t size_class = 0; held < orders; ++size_class) {
     held += detail::OrderBlock::capacity_of(size_class);
-    bytes += detail::BlockPool::block_bytes(size_class);
+    bytes += BlockPool::block_bytes(size_class);
   }
   return bytes;
 }
@@ -374,7 +376,8 @@ TEST(OrderBookStorage, FollowsWhatRestsAfterSweeps) {
     const std::size_t live = levels * (131 + appended_block_bytes(c.orders_per_level)) +
                              std::size_t{2} * (2 + 2 * 6) * 2048;
     const std::size_t resident =
-        (Access::storage(book).slabs_in_use() + Access::storage(book).idle_slabs()) * detail::BlockPool::kSlabBytes;
+        (Access::storage(book).slabs_in_use() + Access::storage(book).idle_slabs()) *
+        BlockPool::kSlabBytes;
     EXPECT_LE(resident, 3 * live + (std::size_t{7} << 19)) << levels << " levels";
 
     // Quoting the swept side again from the best outward keeps the book whole.

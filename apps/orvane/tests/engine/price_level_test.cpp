@@ -11,6 +11,8 @@
 namespace orvane {
 namespace {
 
+using detail::BlockPool;
+
 using Access = internal::StorageAccess;
 
 std::vector<std::uint64_t> ids_of(const PriceLevel& level) {
@@ -30,7 +32,7 @@ TEST(PriceLevel, KeepsArrivalOrderAcrossBlockBoundaries) {
   for (const std::size_t first_pop :
        std::initializer_list<std::size_t>{0, 1, 2, 4, 5, 11, 12, 26, 27, 120, 247, 248, 300, 399}) {
     SCOPED_TRACE(first_pop);
-    detail::BlockPool pool;
+    BlockPool pool;
     PriceLevel level;
     std::vector<std::uint64_t> expected;
     for (std::uint64_t id = 1; id <= 400; ++id) {
@@ -58,7 +60,7 @@ TEST(PriceLevel, KeepsArrivalOrderAcrossBlockBoundaries) {
 }
 
 TEST(PriceLevel, EmptiedLevelCanBeRefilled) {
-  detail::BlockPool pool;
+  BlockPool pool;
   PriceLevel level;
   for (int round = 0; round < 3; ++round) {
     for (std::uint64_t id = 1; id <= 100; ++id)
@@ -72,7 +74,7 @@ TEST(PriceLevel, EmptiedLevelCanBeRefilled) {
 }
 
 TEST(PriceLevel, FirstOrderTakesNoBlock) {
-  detail::BlockPool pool;
+  BlockPool pool;
   PriceLevel level;
   Access::push_back(level, order_with_id(1), pool);
   EXPECT_EQ(pool.slabs_in_use(), 0U);
@@ -89,7 +91,7 @@ TEST(PriceLevel, DrainedLevelMovesItsFewOrdersToOneSmallBlock) {
   // 150 orders: one inline, then blocks of 1, 3, 7, 15, 31, 63 and 29 orders in a block of 127.
   // Removing 119 leaves 2 in the 63-order block and 29 in the 127-order one: 31 orders in 190
   // slots, which move to one block of 31.
-  detail::BlockPool pool;
+  BlockPool pool;
   PriceLevel level;
   for (std::uint64_t id = 1; id <= 150; ++id)
     Access::push_back(level, order_with_id(id), pool);

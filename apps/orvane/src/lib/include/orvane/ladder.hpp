@@ -130,8 +130,7 @@ class Ladder {
   using BlockPool = detail::BlockPool;
 
   /// A ladder for orders of `side`: Buy for bids, Sell for asks.
-  explicit Ladder(Side side) noexcept
-      : rank_mask_(side == Side::Buy ? Ticks{0} : ~Ticks{0}) {}
+  explicit Ladder(Side side) noexcept : rank_mask_(side == Side::Buy ? Ticks{0} : ~Ticks{0}) {}
   Ladder(const Ladder&) = delete;
   Ladder& operator=(const Ladder&) = delete;
   Ladder(Ladder&& other) noexcept;

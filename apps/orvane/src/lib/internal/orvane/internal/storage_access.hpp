@@ -35,9 +35,7 @@ struct StorageAccess {
   [[nodiscard]] static bool is_beyond(const Ladder& ladder, Ticks ticks, Ticks limit) noexcept {
     return ladder.is_beyond(ticks, limit);
   }
-  static void move_assign(Ladder& target, Ladder&& source) noexcept {
-    target = std::move(source);
-  }
+  static void move_assign(Ladder& target, Ladder&& source) noexcept { target = std::move(source); }
   [[nodiscard]] static std::string structure_violation(const Ladder& ladder) {
     return ladder.structure_violation();
   }
