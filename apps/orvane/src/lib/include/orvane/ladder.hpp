@@ -107,6 +107,10 @@ class Ladder {
   };
   using ConstIterator = BasicIterator<const LadderLevel>;
 
+  Ladder(const Ladder&) = delete;
+  Ladder& operator=(const Ladder&) = delete;
+  ~Ladder() = default;
+
   [[nodiscard]] bool empty() const noexcept { return level_count_ == 0; }
   [[nodiscard]] std::size_t level_count() const noexcept { return level_count_; }
   /// Resting orders over all levels.
@@ -131,8 +135,6 @@ class Ladder {
 
   /// A ladder for orders of `side`: Buy for bids, Sell for asks.
   explicit Ladder(Side side) noexcept : rank_mask_(side == Side::Buy ? Ticks{0} : ~Ticks{0}) {}
-  Ladder(const Ladder&) = delete;
-  Ladder& operator=(const Ladder&) = delete;
   Ladder(Ladder&& other) noexcept;
   Ladder& operator=(Ladder&& other) noexcept;
 
