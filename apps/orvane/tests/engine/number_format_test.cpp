@@ -71,6 +71,9 @@ TEST(NumberFormat, ExtremeValuesFitTheBuffer) {
   const std::string smallest = format_shortest(std::numeric_limits<double>::denorm_min());
   EXPECT_EQ(smallest.substr(0, 4), "0.00");
   EXPECT_EQ(smallest.back(), '5');
+  // The longest form of all: a sign, then the smallest double's 324 decimals.
+  EXPECT_EQ(format_shortest(-std::numeric_limits<double>::denorm_min()),
+            "-0." + std::string(323, '0') + "5");
   EXPECT_EQ(format_fixed(-std::numeric_limits<double>::max(), 3).size(), 314U);
 }
 
