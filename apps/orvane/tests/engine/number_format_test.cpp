@@ -88,6 +88,7 @@ TEST(NumberFormat, FixedGivesEveryDecimalAskedFor) {
   const std::vector<Case> cases{
       {1.5, 500, "1.5" + std::string(499, '0')},
       {1.5, 5000, "1.5" + std::string(4999, '0')},
+      {1.5, 1075, "1.5" + std::string(1074, '0')},  // one zero past the exact decimals
       {-0.25, 411, "-0.25" + std::string(409, '0')},
       {2.5, 0, "2"},
       {2.5, -3, "2"},  // a negative count is taken as 0
