@@ -213,6 +213,8 @@ class ScratchBuild:
 def judge(scratch: ScratchBuild, mutation: Mutation, suite: Suite,
           limits: dict[str, float]) -> Outcome:
     path = scratch.tree / mutation.file
+    if not path.is_file():
+        return Outcome(mutation, "not applicable", "the file does not exist")
     original = path.read_text()
     offset, why = locate(original, mutation)
     if offset is None:
@@ -317,7 +319,9 @@ def main() -> int:
     if args.check:
         stale = 0
         for mutation in mutations:
-            offset, why = locate((REPO / mutation.file).read_text(), mutation)
+            source = REPO / mutation.file
+            offset, why = locate(source.read_text(), mutation) if source.is_file() else \
+                (None, "the file does not exist")
             if offset is None:
                 stale += 1
                 print(f"not applicable: {mutation.id} ({mutation.file}): {why}")
