@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "orvane/internal/timestamp.hpp"
+#include "orvane/order_book.hpp"
 
 namespace orvane {
 namespace {
@@ -43,6 +44,22 @@ TEST(ElapsedNs, IsZeroWhenTheReadingIsEarlier) {
   EXPECT_EQ(elapsed_ns(start, start + std::chrono::nanoseconds(1500)), 1500U);
   EXPECT_EQ(elapsed_ns(start, start), 0U);
   EXPECT_EQ(elapsed_ns(start, start - std::chrono::nanoseconds(1)), 0U);
+}
+
+// A fill's latency runs from the start of its submission to the fill, so every one lies within
+// the call measured around it, and the clock has moved by the last of many fills.
+TEST(ElapsedNs, FillLatenciesLieWithinTheirSubmission) {
+  constexpr std::uint32_t kLevels = 1000;
+  OrderBook book("X");
+  for (std::uint32_t i = 0; i < kLevels; ++i)
+    book.submit_order(Side::Sell, 100.0 + i * 0.01, 1);
+  const MonotonicInstant before = monotonic_now();
+  const SubmitResult result = book.submit_order(Side::Buy, 200.0, kLevels);
+  const std::uint64_t call_ns = elapsed_ns(before, monotonic_now());
+  ASSERT_EQ(result.trades.size(), kLevels);
+  EXPECT_GT(result.trades.back().latency_ns, 0U);
+  for (const Trade& trade : result.trades)
+    EXPECT_LE(trade.latency_ns, call_ns);
 }
 
 }  // namespace

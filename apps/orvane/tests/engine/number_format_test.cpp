@@ -71,6 +71,9 @@ TEST(NumberFormat, ExtremeValuesFitTheBuffer) {
   const std::string smallest = format_shortest(std::numeric_limits<double>::denorm_min());
   EXPECT_EQ(smallest.substr(0, 4), "0.00");
   EXPECT_EQ(smallest.back(), '5');
+  // The longest form of all: a sign, then the smallest double's 324 decimals.
+  EXPECT_EQ(format_shortest(-std::numeric_limits<double>::denorm_min()),
+            "-0." + std::string(323, '0') + "5");
   EXPECT_EQ(format_fixed(-std::numeric_limits<double>::max(), 3).size(), 314U);
 }
 
@@ -85,6 +88,7 @@ TEST(NumberFormat, FixedGivesEveryDecimalAskedFor) {
   const std::vector<Case> cases{
       {1.5, 500, "1.5" + std::string(499, '0')},
       {1.5, 5000, "1.5" + std::string(4999, '0')},
+      {1.5, 1075, "1.5" + std::string(1074, '0')},  // one zero past the exact decimals
       {-0.25, 411, "-0.25" + std::string(409, '0')},
       {2.5, 0, "2"},
       {2.5, -3, "2"},  // a negative count is taken as 0

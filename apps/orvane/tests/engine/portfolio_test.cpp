@@ -68,6 +68,8 @@ TEST(Portfolio, MessageNumbersAreShortestRoundTripForms) {
       {0.5, 7, 0.1, "Insufficient margin! Required: 0.7000000000000001, Available: 0.5"},
       {8000.0, 3, 2981.5, "Insufficient margin! Required: 8944.5, Available: 8000"},
       {-1.0, 0, 5.0, "Insufficient margin! Required: 0, Available: -1"},
+      // Every quantity is exact in the cost, the largest too.
+      {0.0, 4294967295, 1.0, "Insufficient margin! Required: 4294967295, Available: 0"},
   });
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);

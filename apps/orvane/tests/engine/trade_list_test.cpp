@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 
 namespace orvane {
@@ -35,6 +36,28 @@ TEST(TradeList, MovedFromListIsEmpty) {
     replaced = std::move(again);
     EXPECT_EQ(replaced, list_of(fills));
     EXPECT_TRUE(again.empty());  // NOLINT(bugprone-use-after-move)
+  }
+}
+
+// The first fill stays first when a second one moves the list to the heap, and lists are equal
+// only fill for fill: a list never equals a longer one that starts with it.
+TEST(TradeList, KeepsFillsInOrderAndComparesThemAll) {
+  for (const std::size_t fills : {1U, 2U, 5U}) {
+    SCOPED_TRACE(fills);
+    const TradeList list = list_of(fills);
+    ASSERT_EQ(list.size(), fills);
+    std::uint64_t expected_id = 1;
+    for (const Trade& trade : list)
+      EXPECT_EQ(trade.trade_id, expected_id++);
+    EXPECT_EQ(list.front().trade_id, 1U);
+    EXPECT_EQ(list.back().trade_id, fills);
+
+    const TradeList shorter = list_of(fills - 1);
+    EXPECT_FALSE(shorter == list);
+    EXPECT_FALSE(list == shorter);
+    TradeList changed = list_of(fills);
+    changed[fills - 1].quantity = 11;
+    EXPECT_FALSE(changed == list);
   }
 }
 

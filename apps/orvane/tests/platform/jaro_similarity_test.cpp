@@ -15,7 +15,7 @@ struct JaroCase {
   double expected;
 };
 
-constexpr std::array<JaroCase, 10> jaro_cases{{
+constexpr std::array<JaroCase, 11> jaro_cases{{
     {"", "", 1.0},
     {"", "help", 0.0},
     {"help", "help", 1.0},
@@ -25,6 +25,7 @@ constexpr std::array<JaroCase, 10> jaro_cases{{
     {"paper", "paper-session", 0.794871794872},
     {"Benchmark", "benchmark", 0.925925925926},
     {"abc", "xyz", 0.0},
+    {"ab", "ba", 0.0},  // characters match within half the longer length less one: here 0
     {"\u00e9t\u00e9", "\u00e9te", 0.777777777778},  // compared by character, not by byte
 }};
 

@@ -16,7 +16,7 @@ struct CharacterCase {
   bool well_formed;
 };
 
-constexpr std::array<CharacterCase, 11> character_cases{{
+constexpr std::array<CharacterCase, 12> character_cases{{
     {"ab", U'a', 1, true},
     {"\xc3\xa9t\xc3\xa9", U'\u00e9', 2, true},
     {"\xe2\x80\x94", U'\u2014', 3, true},
@@ -25,6 +25,7 @@ constexpr std::array<CharacterCase, 11> character_cases{{
     {"\x80\x80", 0x80, 1, false},
     {"\xc3x", 0xC3, 1, false},
     {"\xe2\x80", 0xE2, 1, false},
+    {std::string_view("\xe2\x80\x94", 2), 0xE2, 1, false},  // the rest lies past the text's end
     {"\xf8\x88\x80\x80", 0xF8, 1, false},
     // A complete sequence is one character even when it is not well-formed.
     {"\xc0\x80", 0x00, 2, false},              // overlong
