@@ -23,6 +23,7 @@
 #include <span>
 #include <string>
 
+#include "book_checks.hpp"
 #include "differential_book.hpp"
 #include "edge_case_prices.hpp"
 
@@ -121,10 +122,15 @@ void report_submissions() {
 }
 
 // The bound on the memory that the book's storage keeps for the orders and levels it holds,
-// checked with the other checks of the book at rest: "" while it holds. No bound is defined yet,
-// so nothing is reported.
-std::string storage_bound_violation(const orvane::OrderBook& /*book*/) {
-  return {};
+// checked with the other checks of the book at rest: "" while it holds.
+std::string storage_bound_violation(const orvane::OrderBook& book) {
+  const std::size_t levels = book.bids.level_count() + book.asks.level_count();
+  const std::size_t orders = book.total_bid_orders() + book.total_ask_orders();
+  const std::size_t bound = orvane::test_support::storage_bound_bytes(levels, orders);
+  if (book.storage_bytes() <= bound) return {};
+  return "storage holds " + std::to_string(book.storage_bytes()) + " bytes for " +
+         std::to_string(levels) + " levels and " + std::to_string(orders) +
+         " orders, over its bound of " + std::to_string(bound) + "\n";
 }
 
 // The checks of the book at rest: every resting order against the model, and the storage bound.

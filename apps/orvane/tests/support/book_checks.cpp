@@ -76,13 +76,26 @@ std::vector<RestingEntry> book_snapshot(const OrderBook& book) {
   return out;
 }
 
+std::size_t storage_bound_bytes(std::size_t levels, std::size_t orders) {
+  constexpr std::size_t kNodeBytes = 2048;
+  constexpr std::size_t kMostTreeHeight = 8;
+  const std::size_t edge_nodes = 2 * (2 + 2 * kMostTreeHeight);
+  return 3 * (131 * levels + 256 * orders + edge_nodes * kNodeBytes) + (std::size_t{7} << 19);
+}
+
 std::string book_violation(const OrderBook& book) {
   std::string why =
       ladder_violation(book.bids, Side::Buy) + ladder_violation(book.asks, Side::Sell);
   if (!book.bids.empty() && !book.asks.empty() &&
       book.bids.best_ticks() >= book.asks.best_ticks()) {
     why += "crossed: best bid " + std::to_string(book.bids.best_ticks()) + " >= best ask " +
-           std::to_string(book.asks.best_ticks());
+           std::to_string(book.asks.best_ticks()) + "; ";
+  }
+  const std::size_t bound = storage_bound_bytes(book.bids.level_count() + book.asks.level_count(),
+                                                book.total_bid_orders() + book.total_ask_orders());
+  if (book.storage_bytes() > bound) {
+    why += "storage holds " + std::to_string(book.storage_bytes()) + " bytes, over its bound of " +
+           std::to_string(bound) + "; ";
   }
   return why;
 }

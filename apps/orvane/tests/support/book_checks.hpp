@@ -25,10 +25,15 @@ struct RestingEntry {
 /// Every resting order: bids then asks, each side from the best level down, oldest first.
 [[nodiscard]] std::vector<RestingEntry> book_snapshot(const OrderBook& book);
 
+/// The most storage_bytes() may be for a book holding `levels` levels and `orders` orders, as
+/// OrderBook states it.
+[[nodiscard]] std::size_t storage_bound_bytes(std::size_t levels, std::size_t orders);
+
 /// The first broken invariant of the book, or an empty string when all hold: every level holds
 /// an order, quantities are at least 1, every order's ticks are
 /// its level's price, ids increase within a level, levels are strictly ordered, the ladders' level
-/// and order totals match what they hold, and the book is not crossed.
+/// and order totals match what they hold, the book is not crossed, and its storage is within its
+/// bound.
 [[nodiscard]] std::string book_violation(const OrderBook& book);
 
 }  // namespace orvane::test_support

@@ -45,6 +45,12 @@ struct OrderBook {
   [[nodiscard]] std::size_t total_ask_orders() const noexcept;
   /// best_ask() - best_bid(), an empty side counting as 0.0.
   [[nodiscard]] double spread() const noexcept;
+  /// Bytes of memory the book's storage holds resident: slabs of order blocks and tree nodes in
+  /// use, and the idle ones it keeps for reuse. O(1). Whatever the order of submissions, after
+  /// each one this is at most 3 x (131 x levels + 256 x orders + 4 KiB x (2 + 2 x tree height)
+  /// x 2) + 3.5 MiB, the tree height staying under 8 for any book that fits in memory (see
+  /// Ladder, PriceLevel and detail::BlockPool for each part).
+  [[nodiscard]] std::size_t storage_bytes() const noexcept { return storage_.resident_bytes(); }
 
   /// Matches a limit order against the opposite side at once, best price first and oldest first
   /// within a price, each fill at the resting order's own price; the remainder rests at the
