@@ -28,8 +28,9 @@ set_target_properties(orvane_engine PROPERTIES EXPORT_NAME engine)
 install(TARGETS orvane_engine
   EXPORT orvaneTargets
   ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}")
-# The whole header directory is the public interface: order_book.hpp includes the ladder, level
-# and pool headers, so none of them can be left out.
+# The whole public header directory: order_book.hpp includes the ladder and level headers and,
+# under orvane/detail/, the types they need complete. The engine's internal headers
+# (src/lib/internal) stay behind.
 install(DIRECTORY "${PROJECT_SOURCE_DIR}/apps/orvane/src/lib/include/orvane"
   DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}"
   FILES_MATCHING PATTERN "*.hpp")

@@ -9,7 +9,8 @@ namespace orvane {
 /// A recoverable error: an owned, human-readable message handed up unchanged to the caller, and
 /// the call stack where it was created when ORVANE_BACKTRACE asks for one (see stack_trace.hpp).
 /// Without that switch the trace is empty and costs no allocation; copies and moves cost what the
-/// message and the trace's frames do.
+/// message and the trace's frames do. Creating or copying one allocates and may throw
+/// std::bad_alloc; moving never throws. A plain value: nothing shared between threads.
 struct Error {
   std::string message;
   StackTrace trace;  ///< from the function that created the error outward; often empty

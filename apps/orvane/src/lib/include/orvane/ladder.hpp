@@ -34,6 +34,10 @@ struct alignas(64) LadderLevel {
 /// least one order between submissions. For bids the best level has the highest price, for asks
 /// the lowest.
 ///
+/// Read-only outside its book: its queries cost O(1), a walk with by_priority() O(1) a level,
+/// and none of them allocates, throws or reads a clock; reads may run together while the book
+/// does not change. Every change goes through OrderBook::submit_order.
+///
 /// The levels sit in a B+-tree whose nodes come from the book's pool: leaves of 31 levels
 /// (2 KiB), inner nodes of up to 128 children (2 KiB), all keyed by rank, the price turned so
 /// that the best level ranks highest. The leaves are chained, and the last leaf, which holds the

@@ -23,8 +23,19 @@ struct SubmitResult {
 
 /// The limit order book of one instrument: price-time priority over integer price ticks.
 /// Between submissions no level is empty, every resting quantity is at least 1 and the book is
-/// never crossed. Used from one thread at a time; moving a book, onto itself too, keeps its
-/// orders.
+/// never crossed.
+///
+/// The ladders are read-only outside the book (walk them best first with by_priority()); every
+/// change goes through submit_order. A book can be moved (O(1), noexcept; onto itself too, which
+/// keeps its orders) but not copied; destroying it gives its storage back to the system.
+///
+/// Threads: a book is used from one thread at a time; reads may run together while nothing
+/// submits. Different books share nothing.
+///
+/// Failure: when memory runs out, every operation either completes or throws std::bad_alloc and
+/// leaves the book exactly as it was (with a new-handler installed, running out of memory is what
+/// the handler makes of it). Exhausting an id counter (2^64 - 1 orders or fills) and a clock that
+/// cannot be read are fatal errors: the process ends with a report (see fatal.hpp).
 struct OrderBook {
   Symbol symbol;                    ///< copied into every order and trade of the book
   Ladder bids{Side::Buy};           ///< resting Buy orders, best (highest) price first
@@ -32,8 +43,12 @@ struct OrderBook {
   std::uint64_t next_order_id = 1;  ///< id of the next submitted order
   std::uint64_t next_trade_id = 1;  ///< id of the next fill
 
-  /// An empty book whose symbol is `book_symbol`, both id counters at 1.
+  /// An empty book whose symbol is `book_symbol`, both id counters at 1. Allocates only a symbol
+  /// longer than 23 bytes; storage is mapped when the first order rests.
   explicit OrderBook(std::string_view book_symbol);
+
+  // The depth queries and storage_bytes() cost O(1), read no clock, allocate nothing and never
+  // throw.
 
   /// Price of the highest bid level, or 0.0 when there are no bids.
   [[nodiscard]] double best_bid() const noexcept;
@@ -58,6 +73,16 @@ struct OrderBook {
   /// ticks with saturation, quantity 0 trades and rests nothing). Consumes one order id per call
   /// and one trade id per fill; exhausting either counter is a fatal error. When memory runs out
   /// it throws std::bad_alloc and leaves the book exactly as it was, id counters included.
+  ///
+  /// Cost: O(log L + F + T) for a book of L levels, F fills and T levels taken whole, plus the
+  /// storage upkeep after it, O(1) amortised per block given back (one call now and then moves
+  /// the book's sparse nodes and blocks together: O(L + orders) for that call). Clocks: the
+  /// monotonic clock once, and once more per fill (its latency_ns); the wall clock once (the
+  /// timestamp). Allocates: on the heap for a second fill and as the fills double (the trade
+  /// list), and a copy of a symbol longer than 23 bytes in the order and in each trade; from the
+  /// book's storage when the remainder rests (a level's block, tree nodes when a leaf splits,
+  /// and now and then a region mapped from the system). A one-fill submission of a short symbol
+  /// that rests nothing allocates nothing.
   SubmitResult submit_order(Side side, double price, std::uint32_t quantity);
 
  private:

@@ -10,6 +10,9 @@ namespace orvane {
 /// An instrument symbol: owned text. Every order and trade carries its own copy of the book's
 /// symbol, so copies must be cheap: text of up to 23 bytes (every real symbol) is stored inside
 /// the value and copies as three machine words, never allocating; longer text lives on the heap.
+/// Making or copying a longer one allocates its text and may throw std::bad_alloc (a value being
+/// assigned to is then left empty); moving never throws. Reading costs O(1) (its view) or O(size).
+/// A plain value: nothing shared between threads.
 class Symbol {
  public:
   Symbol() noexcept = default;

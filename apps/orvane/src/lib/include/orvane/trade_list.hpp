@@ -13,7 +13,10 @@ namespace orvane {
 /// The fills of one submission in execution order: a contiguous sequence of Trade.
 ///
 /// The first fill is held inline and only a second one moves the list to the heap, so the most
-/// common submissions, with no fill or one, allocate nothing.
+/// common submissions, with no fill or one, allocate nothing. A list is a plain owned value that
+/// points into no book: moving it costs O(1) and never throws; copying it allocates when it holds
+/// more than one fill (and for each symbol longer than 23 bytes) and may throw std::bad_alloc.
+/// Reading costs O(1) per fill.
 class TradeList {
  public:
   using value_type = Trade;
