@@ -141,15 +141,16 @@ SubmitResult OrderBook::submit_order(Side side, double price, std::uint32_t quan
   if (remaining > 0) own.rest(ticks, RestingOrder{id, price, timestamp, remaining}, storage_);
   // Nothing below can fail: the submission is committed. Every fill took a trade id, so one
   // comparison tells whether anything was taken.
-  if (trade_id != next_trade_id) {
-    take_off(opposite, take);
-    next_trade_id = trade_id;
-  }
   next_order_id = following_order_id;
   order.timestamp = timestamp;
   order.quantity = remaining;
-  // The book is whole again here: storage upkeep that must not fail goes last.
-  keep_storage_dense();
+  if (trade_id != next_trade_id) {
+    take_off(opposite, take);
+    next_trade_id = trade_id;
+    // The book is whole again here. Only what leaves the book can leave its storage sparse, so
+    // the upkeep, which must not fail, goes last and only after a take.
+    keep_storage_dense();
+  }
   return result;
 }
 
