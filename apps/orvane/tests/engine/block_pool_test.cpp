@@ -6,7 +6,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <map>
 #include <new>
+#include <random>
 #include <set>
 #include <utility>
 #include <vector>
@@ -57,6 +60,132 @@ TEST(BlockPool, ReusesReleasedBlocksFirst) {
   EXPECT_NE(first, second);
   pool.release(first);
   EXPECT_EQ(pool.acquire(0), first);
+}
+
+// A block freed from a full slab makes room there: the next block of that size comes from it, and
+// no slab is opened while it has room.
+TEST(BlockPool, BlockFreedFromAFullSlabIsReusedBeforeANewSlab) {
+  for (std::size_t size_class = 0; size_class < BlockPool::kSizeClasses; ++size_class) {
+    SCOPED_TRACE(size_class);
+    BlockPool pool;
+    const std::size_t per_slab = BlockPool::kSlabBytes / BlockPool::block_bytes(size_class) - 1;
+    std::vector<void*> blocks;
+    for (std::size_t n = 0; n < per_slab; ++n)
+      blocks.push_back(pool.acquire(size_class));
+    ASSERT_EQ(pool.slabs_in_use(), 1U);
+    for (const std::size_t freed : {std::size_t{0}, per_slab / 2, per_slab - 1}) {
+      pool.release(blocks[freed]);
+      EXPECT_EQ(pool.acquire(size_class), blocks[freed]) << "block " << freed;
+      EXPECT_EQ(pool.slabs_in_use(), 1U);
+    }
+  }
+}
+
+// Keeps what a pool hands out, by address, and checks each new block against the others.
+class LiveBlocks {
+ public:
+  explicit LiveBlocks(BlockPool& pool) : pool_(pool) {}
+
+  // Acquires a block; false when it overlaps a block in use or is misaligned.
+  bool acquire(std::size_t size_class) {
+    const std::size_t bytes = BlockPool::block_bytes(size_class);
+    void* block = pool_.acquire(size_class);
+    const auto at = reinterpret_cast<std::uintptr_t>(block);
+    bool sound = at % bytes == 0;
+    const auto after = blocks_.lower_bound(at);
+    if (after != blocks_.end() && after->first < at + bytes) sound = false;
+    if (after != blocks_.begin()) {
+      const auto before = std::prev(after);
+      if (before->first + BlockPool::block_bytes(before->second.size_class) > at) sound = false;
+    }
+    const std::uint64_t stamp = ++stamps_;
+    stamp_ends(block, bytes, stamp);
+    blocks_[at] = Entry{size_class, stamp};
+    order_.push_back(at);
+    return sound;
+  }
+
+  // Releases the `index`th block in use (taken modulo the count, in no particular order); false
+  // when its contents changed while it was in use.
+  bool release(std::size_t index) {
+    const std::size_t chosen = index % order_.size();
+    const auto it = blocks_.find(order_[chosen]);
+    order_[chosen] = order_.back();
+    order_.pop_back();
+    void* block = reinterpret_cast<void*>(it->first);
+    const bool intact =
+        has_ends(block, BlockPool::block_bytes(it->second.size_class), it->second.stamp);
+    pool_.release(block);
+    blocks_.erase(it);
+    return intact;
+  }
+
+  [[nodiscard]] std::size_t count() const { return blocks_.size(); }
+  [[nodiscard]] std::size_t bytes() const {
+    std::size_t total = 0;
+    for (const auto& [at, entry] : blocks_)
+      total += BlockPool::block_bytes(entry.size_class);
+    return total;
+  }
+
+ private:
+  struct Entry {
+    std::size_t size_class;
+    std::uint64_t stamp;
+  };
+
+  static void stamp_ends(void* block, std::size_t bytes, std::uint64_t stamp) {
+    std::memcpy(block, &stamp, sizeof stamp);
+    std::memcpy(static_cast<std::byte*>(block) + bytes - sizeof stamp, &stamp, sizeof stamp);
+  }
+  static bool has_ends(const void* block, std::size_t bytes, std::uint64_t stamp) {
+    std::uint64_t first = 0;
+    std::uint64_t last = 0;
+    std::memcpy(&first, block, sizeof first);
+    std::memcpy(&last, static_cast<const std::byte*>(block) + bytes - sizeof last, sizeof last);
+    return first == stamp && last == stamp;
+  }
+
+  BlockPool& pool_;
+  std::map<std::uintptr_t, Entry> blocks_;
+  std::vector<std::uintptr_t> order_;  // the addresses of blocks_, in any order
+  std::uint64_t stamps_ = 0;
+};
+
+// Every block handed out is distinct from every block in use, whatever happened to the slabs
+// before: slabs that filled and got room again, slabs that went idle, slabs whose pages were
+// dropped, and the regrowth that reuses them, with blocks of every size mixed.
+TEST(BlockPool, HandsOutOnlyMemoryNotInUseThroughFillsReleasesAndRegrowth) {
+  BlockPool pool;
+  LiveBlocks live(pool);
+  std::mt19937_64 random(17);
+  std::uniform_int_distribution<std::size_t> size_classes(0, BlockPool::kSizeClasses - 1);
+  const auto grow_to = [&](std::size_t count) {
+    while (live.count() < count)
+      ASSERT_TRUE(live.acquire(size_classes(random))) << "block " << live.count();
+  };
+  const auto shrink_to = [&](std::size_t count) {
+    while (live.count() > count)
+      ASSERT_TRUE(live.release(random())) << "block " << live.count();
+  };
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    grow_to(12'000);
+    // Churn: slabs fill, get room back and fill again, in every size.
+    for (int step = 0; step < 30'000; ++step) {
+      if (random() % 2 == 0) {
+        ASSERT_TRUE(live.acquire(size_classes(random))) << "step " << step;
+      } else {
+        ASSERT_TRUE(live.release(random())) << "step " << step;
+      }
+    }
+    shrink_to(20);  // most slabs go idle, and the pages of most idle slabs are dropped
+    EXPECT_EQ(pool.bytes_in_use(), live.bytes());
+    EXPECT_LE(pool.idle_slabs(), 2 * BlockPool::kMinIdleSlabs);
+  }
+  shrink_to(0);
+  EXPECT_EQ(pool.slabs_in_use(), 0U);
+  EXPECT_EQ(pool.bytes_in_use(), 0U);
 }
 
 TEST(BlockPool, GivesIdleSlabsBackOnlyFarBelowItsPeak) {

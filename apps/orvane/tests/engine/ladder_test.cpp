@@ -219,16 +219,42 @@ TEST(Ladder, NodesStayWithinTheirBoundWhateverTheArrivalOrder) {
   }
 }
 
-// One end build fills the leaves: 2 KiB for 31 levels.
-TEST(Ladder, OneEndBuildFillsItsLeaves) {
-  for (const Arrival arrival : {Arrival::Rising, Arrival::Falling}) {
-    SCOPED_TRACE(static_cast<int>(arrival));
+// Nodes of a tree of `levels` levels whose every node but the last of each tree level is full:
+// 31 levels a leaf, 128 children an inner node.
+std::size_t full_tree_nodes(std::size_t levels) {
+  std::size_t width = (levels + 30) / 31;
+  std::size_t nodes = width;
+  while (width > 1) {
+    width = (width + 127) / 128;
+    nodes += width;
+  }
+  return nodes;
+}
+
+// A book built from one end, towards the best price or away from it, fills its nodes: its leaves
+// take 2 KiB for 31 levels (66 bytes a level), and its inner nodes are full too. Enough levels
+// for a tree of three levels, so that inner nodes split on both outer spines.
+TEST(Ladder, OneEndBuildFillsItsNodes) {
+  struct OneEnd {
+    Side side;
+    Arrival arrival;
+  };
+  constexpr std::array<OneEnd, 4> kOneEnds = {{
+      {Side::Buy, Arrival::Rising},    // each bid a new best
+      {Side::Buy, Arrival::Falling},   // each bid a new worst
+      {Side::Sell, Arrival::Falling},  // each ask a new best
+      {Side::Sell, Arrival::Rising},   // each ask a new worst
+  }};
+  for (const OneEnd& one_end : kOneEnds) {
+    SCOPED_TRACE(testing::Message() << "side " << static_cast<int>(one_end.side) << " arrival "
+                                    << static_cast<int>(one_end.arrival));
     BlockPool pool;
-    Ladder ladder = Access::make_ladder(Side::Buy);
+    Ladder ladder = Access::make_ladder(one_end.side);
     std::uint64_t id = 1;
-    for (const Ticks ticks : arrival_prices(arrival, kPatternLevels))
+    for (const Ticks ticks : arrival_prices(one_end.arrival, kPatternLevels))
       Access::rest(ladder, ticks, RestingOrder{id++, 0.0, 0, 1}, pool);
-    EXPECT_LE(pool.bytes_in_use(), kPatternLevels * 2048 / 31 * 102 / 100);
+    ASSERT_EQ(Access::structure_violation(ladder), "");
+    EXPECT_EQ(pool.bytes_in_use(), full_tree_nodes(kPatternLevels) * 2048);
   }
 }
 

@@ -59,6 +59,29 @@ TEST(PriceLevel, KeepsArrivalOrderAcrossBlockBoundaries) {
   }
 }
 
+// Removing no orders is a removal like any other: it keeps every order, whether the level holds
+// its one order inline or more in blocks.
+TEST(PriceLevel, RemovingNoOrdersKeepsEveryOrder) {
+  for (const std::size_t orders : std::initializer_list<std::size_t>{1, 2, 4, 130}) {
+    SCOPED_TRACE(orders);
+    BlockPool pool;
+    PriceLevel level;
+    std::vector<std::uint64_t> expected;
+    for (std::uint64_t id = 1; id <= orders; ++id) {
+      Access::push_back(level, order_with_id(id), pool);
+      expected.push_back(id);
+    }
+    Access::pop_front(level, 0, pool);
+    EXPECT_EQ(ids_of(level), expected);
+    EXPECT_EQ(level.size(), orders);
+    Access::pop_front(level, 1, pool);  // and the level goes on from its second order
+    expected.erase(expected.begin());
+    EXPECT_EQ(ids_of(level), expected);
+    Access::pop_front(level, 0, pool);
+    EXPECT_EQ(ids_of(level), expected);
+  }
+}
+
 TEST(PriceLevel, EmptiedLevelCanBeRefilled) {
   BlockPool pool;
   PriceLevel level;
