@@ -258,6 +258,34 @@ TEST(Ladder, OneEndBuildFillsItsNodes) {
   }
 }
 
+// A ladder built towards the best price has full leaves under full inner nodes. A level added
+// inside it splits nodes that lie off the outer spines: each part must keep at least half.
+TEST(Ladder, SplitsInsideAFullTreeLeaveEachPartHalfFull) {
+  // Arrival n rests at 1000 + 3n, so leaf k holds arrivals 31k to 31k + 30, and the inner node
+  // above it is k / 128.
+  constexpr auto arrival_ticks = [](std::size_t n) { return static_cast<Ticks>(1000 + 3 * n); };
+  struct Inside {
+    const char* name;
+    Ticks ticks;
+  };
+  const std::array<Inside, 3> kInsides = {{
+      {"past the last level of a leaf inside", arrival_ticks(5 * 31 + 30) + 1},
+      {"past the last leaf of the first inner node", arrival_ticks(128 * 31 - 1) + 1},
+      {"inside the first leaf of the second inner node", arrival_ticks(128 * 31 + 10) + 1},
+  }};
+  for (const Inside& inside : kInsides) {
+    SCOPED_TRACE(inside.name);
+    BlockPool pool;
+    Ladder ladder = Access::make_ladder(Side::Buy);
+    std::uint64_t id = 1;
+    for (const Ticks ticks : arrival_prices(Arrival::Rising, kPatternLevels))
+      Access::rest(ladder, ticks, RestingOrder{id++, 0.0, 0, 1}, pool);
+    Access::rest(ladder, inside.ticks, RestingOrder{id++, 0.0, 0, 1}, pool);
+    EXPECT_EQ(Access::structure_violation(ladder), "");
+    EXPECT_EQ(ladder.level_count(), kPatternLevels + 1);
+  }
+}
+
 // Levels at random prices until the system refuses memory: the failed rest() leaves the ladder
 // exactly as it was, and once memory is back the same level rests.
 void rest_until_refused() {
