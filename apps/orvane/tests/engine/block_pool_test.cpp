@@ -88,20 +88,39 @@ class LiveBlocks {
 
   // Acquires a block; false when it overlaps a block in use or is misaligned.
   bool acquire(std::size_t size_class) {
-    const std::size_t bytes = BlockPool::block_bytes(size_class);
     void* block = pool_.acquire(size_class);
-    const auto at = reinterpret_cast<std::uintptr_t>(block);
-    bool sound = at % bytes == 0;
-    const auto after = blocks_.lower_bound(at);
-    if (after != blocks_.end() && after->first < at + bytes) sound = false;
-    if (after != blocks_.begin()) {
-      const auto before = std::prev(after);
-      if (before->first + BlockPool::block_bytes(before->second.size_class) > at) sound = false;
-    }
     const std::uint64_t stamp = ++stamps_;
-    stamp_ends(block, bytes, stamp);
-    blocks_[at] = Entry{size_class, stamp};
-    order_.push_back(at);
+    return place(block, size_class, stamp);
+  }
+
+  // Moves one in `every` of the blocks for which BlockPool::is_moving() holds to a block from
+  // try_acquire(), as the pool's owner does between begin_moves() and end_moves() (an owner may
+  // leave blocks where they are); false when a block could not move, lost its contents or moved
+  // onto a block in use, or when a block still counts as moving after end_moves().
+  bool move_moving(std::size_t every) {
+    bool sound = true;
+    pool_.begin_moves();
+    std::vector<std::uintptr_t> moving;
+    for (const auto& [at, entry] : blocks_) {
+      if (BlockPool::is_moving(reinterpret_cast<void*>(at))) moving.push_back(at);
+    }
+    for (std::size_t n = 0; n < moving.size(); n += every) {
+      const std::uintptr_t at = moving[n];
+      const Entry entry = blocks_.at(at);
+      void* block = reinterpret_cast<void*>(at);
+      void* moved = pool_.try_acquire(entry.size_class);
+      if (moved == nullptr) return false;
+      sound = has_ends(block, BlockPool::block_bytes(entry.size_class), entry.stamp) && sound;
+      sound = place(moved, entry.size_class, entry.stamp) && sound;
+      pool_.release(block);
+      blocks_.erase(at);
+    }
+    pool_.end_moves();
+    order_.clear();
+    for (const auto& [at, entry] : blocks_) {
+      if (BlockPool::is_moving(reinterpret_cast<void*>(at))) sound = false;
+      order_.push_back(at);
+    }
     return sound;
   }
 
@@ -134,6 +153,23 @@ class LiveBlocks {
     std::uint64_t stamp;
   };
 
+  // Takes `block` as in use, stamped; false when it overlaps a block in use or is misaligned.
+  bool place(void* block, std::size_t size_class, std::uint64_t stamp) {
+    const std::size_t bytes = BlockPool::block_bytes(size_class);
+    const auto at = reinterpret_cast<std::uintptr_t>(block);
+    bool sound = at % bytes == 0;
+    const auto after = blocks_.lower_bound(at);
+    if (after != blocks_.end() && after->first < at + bytes) sound = false;
+    if (after != blocks_.begin()) {
+      const auto before = std::prev(after);
+      if (before->first + BlockPool::block_bytes(before->second.size_class) > at) sound = false;
+    }
+    stamp_ends(block, bytes, stamp);
+    blocks_[at] = Entry{size_class, stamp};
+    order_.push_back(at);
+    return sound;
+  }
+
   static void stamp_ends(void* block, std::size_t bytes, std::uint64_t stamp) {
     std::memcpy(block, &stamp, sizeof stamp);
     std::memcpy(static_cast<std::byte*>(block) + bytes - sizeof stamp, &stamp, sizeof stamp);
@@ -153,8 +189,9 @@ class LiveBlocks {
 };
 
 // Every block handed out is distinct from every block in use, whatever happened to the slabs
-// before: slabs that filled and got room again, slabs that went idle, slabs whose pages were
-// dropped, and the regrowth that reuses them, with blocks of every size mixed.
+// before: slabs that filled and got room again, slabs whose blocks moved (all or some), slabs that
+// went idle, slabs whose pages were dropped, and the regrowth that reuses them, with blocks of
+// every size mixed.
 TEST(BlockPool, HandsOutOnlyMemoryNotInUseThroughFillsReleasesAndRegrowth) {
   BlockPool pool;
   LiveBlocks live(pool);
@@ -168,17 +205,22 @@ TEST(BlockPool, HandsOutOnlyMemoryNotInUseThroughFillsReleasesAndRegrowth) {
     while (live.count() > count)
       ASSERT_TRUE(live.release(random())) << "block " << live.count();
   };
-  for (int round = 0; round < 3; ++round) {
-    SCOPED_TRACE(round);
-    grow_to(12'000);
-    // Churn: slabs fill, get room back and fill again, in every size.
-    for (int step = 0; step < 30'000; ++step) {
+  const auto churn = [&](int steps) {
+    // Slabs fill, get room back and fill again, in every size.
+    for (int step = 0; step < steps; ++step) {
       if (random() % 2 == 0) {
         ASSERT_TRUE(live.acquire(size_classes(random))) << "step " << step;
       } else {
         ASSERT_TRUE(live.release(random())) << "step " << step;
       }
     }
+  };
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    grow_to(12'000);
+    churn(30'000);
+    ASSERT_TRUE(live.move_moving(static_cast<std::size_t>(round) + 1));
+    churn(30'000);
     shrink_to(20);  // most slabs go idle, and the pages of most idle slabs are dropped
     EXPECT_EQ(pool.bytes_in_use(), live.bytes());
     EXPECT_LE(pool.idle_slabs(), 2 * BlockPool::kMinIdleSlabs);
