@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <new>
@@ -70,6 +72,7 @@ TEST(BlockPool, BlockFreedFromAFullSlabIsReusedBeforeANewSlab) {
     BlockPool pool;
     const std::size_t per_slab = BlockPool::kSlabBytes / BlockPool::block_bytes(size_class) - 1;
     std::vector<void*> blocks;
+    blocks.reserve(per_slab);
     for (std::size_t n = 0; n < per_slab; ++n)
       blocks.push_back(pool.acquire(size_class));
     ASSERT_EQ(pool.slabs_in_use(), 1U);
@@ -100,25 +103,24 @@ class LiveBlocks {
   bool move_moving(std::size_t every) {
     bool sound = true;
     pool_.begin_moves();
-    std::vector<std::uintptr_t> moving;
+    std::vector<std::byte*> moving;
     for (const auto& [at, entry] : blocks_) {
-      if (BlockPool::is_moving(reinterpret_cast<void*>(at))) moving.push_back(at);
+      if (BlockPool::is_moving(at)) moving.push_back(at);
     }
     for (std::size_t n = 0; n < moving.size(); n += every) {
-      const std::uintptr_t at = moving[n];
+      std::byte* at = moving[n];
       const Entry entry = blocks_.at(at);
-      void* block = reinterpret_cast<void*>(at);
       void* moved = pool_.try_acquire(entry.size_class);
       if (moved == nullptr) return false;
-      sound = has_ends(block, BlockPool::block_bytes(entry.size_class), entry.stamp) && sound;
+      sound = has_ends(at, BlockPool::block_bytes(entry.size_class), entry.stamp) && sound;
       sound = place(moved, entry.size_class, entry.stamp) && sound;
-      pool_.release(block);
+      pool_.release(at);
       blocks_.erase(at);
     }
     pool_.end_moves();
     order_.clear();
     for (const auto& [at, entry] : blocks_) {
-      if (BlockPool::is_moving(reinterpret_cast<void*>(at))) sound = false;
+      if (BlockPool::is_moving(at)) sound = false;
       order_.push_back(at);
     }
     return sound;
@@ -131,7 +133,7 @@ class LiveBlocks {
     const auto it = blocks_.find(order_[chosen]);
     order_[chosen] = order_.back();
     order_.pop_back();
-    void* block = reinterpret_cast<void*>(it->first);
+    std::byte* block = it->first;
     const bool intact =
         has_ends(block, BlockPool::block_bytes(it->second.size_class), it->second.stamp);
     pool_.release(block);
@@ -156,13 +158,17 @@ class LiveBlocks {
   // Takes `block` as in use, stamped; false when it overlaps a block in use or is misaligned.
   bool place(void* block, std::size_t size_class, std::uint64_t stamp) {
     const std::size_t bytes = BlockPool::block_bytes(size_class);
-    const auto at = reinterpret_cast<std::uintptr_t>(block);
-    bool sound = at % bytes == 0;
+    auto* at = static_cast<std::byte*>(block);
+    bool sound = reinterpret_cast<std::uintptr_t>(block) % bytes == 0;
+    // Blocks of different regions compare by std::less, which orders all pointers.
+    const std::less<> below;
     const auto after = blocks_.lower_bound(at);
-    if (after != blocks_.end() && after->first < at + bytes) sound = false;
+    if (after != blocks_.end() && below(after->first, at + bytes)) sound = false;
     if (after != blocks_.begin()) {
       const auto before = std::prev(after);
-      if (before->first + BlockPool::block_bytes(before->second.size_class) > at) sound = false;
+      if (below(at, before->first + BlockPool::block_bytes(before->second.size_class))) {
+        sound = false;
+      }
     }
     stamp_ends(block, bytes, stamp);
     blocks_[at] = Entry{size_class, stamp};
@@ -183,8 +189,8 @@ class LiveBlocks {
   }
 
   BlockPool& pool_;
-  std::map<std::uintptr_t, Entry> blocks_;
-  std::vector<std::uintptr_t> order_;  // the addresses of blocks_, in any order
+  std::map<std::byte*, Entry, std::less<>> blocks_;
+  std::vector<std::byte*> order_;  // the addresses of blocks_, in any order
   std::uint64_t stamps_ = 0;
 };
 
