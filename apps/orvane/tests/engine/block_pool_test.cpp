@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <iterator>
+#include <map>
 #include <new>
+#include <random>
 #include <set>
 #include <utility>
 #include <vector>
@@ -57,6 +62,178 @@ TEST(BlockPool, ReusesReleasedBlocksFirst) {
   EXPECT_NE(first, second);
   pool.release(first);
   EXPECT_EQ(pool.acquire(0), first);
+}
+
+// A block freed from a full slab makes room there: the next block of that size comes from it, and
+// no slab is opened while it has room.
+TEST(BlockPool, BlockFreedFromAFullSlabIsReusedBeforeANewSlab) {
+  for (std::size_t size_class = 0; size_class < BlockPool::kSizeClasses; ++size_class) {
+    SCOPED_TRACE(size_class);
+    BlockPool pool;
+    const std::size_t per_slab = BlockPool::kSlabBytes / BlockPool::block_bytes(size_class) - 1;
+    std::vector<void*> blocks;
+    blocks.reserve(per_slab);
+    for (std::size_t n = 0; n < per_slab; ++n)
+      blocks.push_back(pool.acquire(size_class));
+    ASSERT_EQ(pool.slabs_in_use(), 1U);
+    for (const std::size_t freed : {std::size_t{0}, per_slab / 2, per_slab - 1}) {
+      pool.release(blocks[freed]);
+      EXPECT_EQ(pool.acquire(size_class), blocks[freed]) << "block " << freed;
+      EXPECT_EQ(pool.slabs_in_use(), 1U);
+    }
+  }
+}
+
+// Keeps what a pool hands out, by address, and checks each new block against the others.
+class LiveBlocks {
+ public:
+  explicit LiveBlocks(BlockPool& pool) : pool_(pool) {}
+
+  // Acquires a block; false when it overlaps a block in use or is misaligned.
+  bool acquire(std::size_t size_class) {
+    void* block = pool_.acquire(size_class);
+    const std::uint64_t stamp = ++stamps_;
+    return place(block, size_class, stamp);
+  }
+
+  // Moves one in `every` of the blocks for which BlockPool::is_moving() holds to a block from
+  // try_acquire(), as the pool's owner does between begin_moves() and end_moves() (an owner may
+  // leave blocks where they are); false when a block could not move, lost its contents or moved
+  // onto a block in use, or when a block still counts as moving after end_moves().
+  bool move_moving(std::size_t every) {
+    bool sound = true;
+    pool_.begin_moves();
+    std::vector<std::byte*> moving;
+    for (const auto& [at, entry] : blocks_) {
+      if (BlockPool::is_moving(at)) moving.push_back(at);
+    }
+    for (std::size_t n = 0; n < moving.size(); n += every) {
+      std::byte* at = moving[n];
+      const Entry entry = blocks_.at(at);
+      void* moved = pool_.try_acquire(entry.size_class);
+      if (moved == nullptr) return false;
+      sound = has_ends(at, BlockPool::block_bytes(entry.size_class), entry.stamp) && sound;
+      sound = place(moved, entry.size_class, entry.stamp) && sound;
+      pool_.release(at);
+      blocks_.erase(at);
+    }
+    pool_.end_moves();
+    order_.clear();
+    for (const auto& [at, entry] : blocks_) {
+      if (BlockPool::is_moving(at)) sound = false;
+      order_.push_back(at);
+    }
+    return sound;
+  }
+
+  // Releases the `index`th block in use (taken modulo the count, in no particular order); false
+  // when its contents changed while it was in use.
+  bool release(std::size_t index) {
+    const std::size_t chosen = index % order_.size();
+    const auto it = blocks_.find(order_[chosen]);
+    order_[chosen] = order_.back();
+    order_.pop_back();
+    std::byte* block = it->first;
+    const bool intact =
+        has_ends(block, BlockPool::block_bytes(it->second.size_class), it->second.stamp);
+    pool_.release(block);
+    blocks_.erase(it);
+    return intact;
+  }
+
+  [[nodiscard]] std::size_t count() const { return blocks_.size(); }
+  [[nodiscard]] std::size_t bytes() const {
+    std::size_t total = 0;
+    for (const auto& [at, entry] : blocks_)
+      total += BlockPool::block_bytes(entry.size_class);
+    return total;
+  }
+
+ private:
+  struct Entry {
+    std::size_t size_class;
+    std::uint64_t stamp;
+  };
+
+  // Takes `block` as in use, stamped; false when it overlaps a block in use or is misaligned.
+  bool place(void* block, std::size_t size_class, std::uint64_t stamp) {
+    const std::size_t bytes = BlockPool::block_bytes(size_class);
+    auto* at = static_cast<std::byte*>(block);
+    bool sound = reinterpret_cast<std::uintptr_t>(block) % bytes == 0;
+    // Blocks of different regions compare by std::less, which orders all pointers.
+    const std::less<> below;
+    const auto after = blocks_.lower_bound(at);
+    if (after != blocks_.end() && below(after->first, at + bytes)) sound = false;
+    if (after != blocks_.begin()) {
+      const auto before = std::prev(after);
+      if (below(at, before->first + BlockPool::block_bytes(before->second.size_class))) {
+        sound = false;
+      }
+    }
+    stamp_ends(block, bytes, stamp);
+    blocks_[at] = Entry{size_class, stamp};
+    order_.push_back(at);
+    return sound;
+  }
+
+  static void stamp_ends(void* block, std::size_t bytes, std::uint64_t stamp) {
+    std::memcpy(block, &stamp, sizeof stamp);
+    std::memcpy(static_cast<std::byte*>(block) + bytes - sizeof stamp, &stamp, sizeof stamp);
+  }
+  static bool has_ends(const void* block, std::size_t bytes, std::uint64_t stamp) {
+    std::uint64_t first = 0;
+    std::uint64_t last = 0;
+    std::memcpy(&first, block, sizeof first);
+    std::memcpy(&last, static_cast<const std::byte*>(block) + bytes - sizeof last, sizeof last);
+    return first == stamp && last == stamp;
+  }
+
+  BlockPool& pool_;
+  std::map<std::byte*, Entry, std::less<>> blocks_;
+  std::vector<std::byte*> order_;  // the addresses of blocks_, in any order
+  std::uint64_t stamps_ = 0;
+};
+
+// Every block handed out is distinct from every block in use, whatever happened to the slabs
+// before: slabs that filled and got room again, slabs whose blocks moved (all or some), slabs that
+// went idle, slabs whose pages were dropped, and the regrowth that reuses them, with blocks of
+// every size mixed.
+TEST(BlockPool, HandsOutOnlyMemoryNotInUseThroughFillsReleasesAndRegrowth) {
+  BlockPool pool;
+  LiveBlocks live(pool);
+  std::mt19937_64 random(17);
+  std::uniform_int_distribution<std::size_t> size_classes(0, BlockPool::kSizeClasses - 1);
+  const auto grow_to = [&](std::size_t count) {
+    while (live.count() < count)
+      ASSERT_TRUE(live.acquire(size_classes(random))) << "block " << live.count();
+  };
+  const auto shrink_to = [&](std::size_t count) {
+    while (live.count() > count)
+      ASSERT_TRUE(live.release(random())) << "block " << live.count();
+  };
+  const auto churn = [&](int steps) {
+    // Slabs fill, get room back and fill again, in every size.
+    for (int step = 0; step < steps; ++step) {
+      if (random() % 2 == 0) {
+        ASSERT_TRUE(live.acquire(size_classes(random))) << "step " << step;
+      } else {
+        ASSERT_TRUE(live.release(random())) << "step " << step;
+      }
+    }
+  };
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    grow_to(12'000);
+    churn(30'000);
+    ASSERT_TRUE(live.move_moving(static_cast<std::size_t>(round) + 1));
+    churn(30'000);
+    shrink_to(20);  // most slabs go idle, and the pages of most idle slabs are dropped
+    EXPECT_EQ(pool.bytes_in_use(), live.bytes());
+    EXPECT_LE(pool.idle_slabs(), 2 * BlockPool::kMinIdleSlabs);
+  }
+  shrink_to(0);
+  EXPECT_EQ(pool.slabs_in_use(), 0U);
+  EXPECT_EQ(pool.bytes_in_use(), 0U);
 }
 
 TEST(BlockPool, GivesIdleSlabsBackOnlyFarBelowItsPeak) {

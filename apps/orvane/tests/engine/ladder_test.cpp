@@ -219,16 +219,70 @@ TEST(Ladder, NodesStayWithinTheirBoundWhateverTheArrivalOrder) {
   }
 }
 
-// One end build fills the leaves: 2 KiB for 31 levels.
-TEST(Ladder, OneEndBuildFillsItsLeaves) {
-  for (const Arrival arrival : {Arrival::Rising, Arrival::Falling}) {
-    SCOPED_TRACE(static_cast<int>(arrival));
+// Nodes of a tree of `levels` levels whose every node but the last of each tree level is full:
+// 31 levels a leaf, 128 children an inner node.
+std::size_t full_tree_nodes(std::size_t levels) {
+  std::size_t width = (levels + 30) / 31;
+  std::size_t nodes = width;
+  while (width > 1) {
+    width = (width + 127) / 128;
+    nodes += width;
+  }
+  return nodes;
+}
+
+// A book built from one end, towards the best price or away from it, fills its nodes: its leaves
+// take 2 KiB for 31 levels (66 bytes a level), and its inner nodes are full too. Enough levels
+// for a tree of three levels, so that inner nodes split on both outer spines.
+TEST(Ladder, OneEndBuildFillsItsNodes) {
+  struct OneEnd {
+    Side side;
+    Arrival arrival;
+  };
+  constexpr std::array<OneEnd, 4> kOneEnds = {{
+      {Side::Buy, Arrival::Rising},    // each bid a new best
+      {Side::Buy, Arrival::Falling},   // each bid a new worst
+      {Side::Sell, Arrival::Falling},  // each ask a new best
+      {Side::Sell, Arrival::Rising},   // each ask a new worst
+  }};
+  for (const OneEnd& one_end : kOneEnds) {
+    SCOPED_TRACE(testing::Message() << "side " << static_cast<int>(one_end.side) << " arrival "
+                                    << static_cast<int>(one_end.arrival));
+    BlockPool pool;
+    Ladder ladder = Access::make_ladder(one_end.side);
+    std::uint64_t id = 1;
+    for (const Ticks ticks : arrival_prices(one_end.arrival, kPatternLevels))
+      Access::rest(ladder, ticks, RestingOrder{id++, 0.0, 0, 1}, pool);
+    ASSERT_EQ(Access::structure_violation(ladder), "");
+    EXPECT_EQ(pool.bytes_in_use(), full_tree_nodes(kPatternLevels) * 2048);
+  }
+}
+
+// A ladder built towards the best price has full leaves under full inner nodes. A level added
+// inside it splits nodes that lie off the outer spines: each part must keep at least half.
+TEST(Ladder, SplitsInsideAFullTreeLeaveEachPartHalfFull) {
+  // Arrival n rests at 1000 + 3n, so leaf k holds arrivals 31k to 31k + 30, and the inner node
+  // above it is k / 128.
+  constexpr auto arrival_ticks = [](std::size_t n) { return static_cast<Ticks>(1000 + 3 * n); };
+  struct Inside {
+    const char* name;
+    Ticks ticks;
+  };
+  const std::array<Inside, 3> kInsides = {{
+      {"past the last level of a leaf inside", arrival_ticks(5 * 31 + 30) + 1},
+      {"past the last leaf of the first inner node", arrival_ticks(128 * 31 - 1) + 1},
+      {"inside the first leaf of the second inner node", arrival_ticks(128 * 31 + 10) + 1},
+  }};
+  for (const Inside& inside : kInsides) {
+    SCOPED_TRACE(inside.name);
     BlockPool pool;
     Ladder ladder = Access::make_ladder(Side::Buy);
     std::uint64_t id = 1;
-    for (const Ticks ticks : arrival_prices(arrival, kPatternLevels))
+    for (const Ticks ticks : arrival_prices(Arrival::Rising, kPatternLevels))
       Access::rest(ladder, ticks, RestingOrder{id++, 0.0, 0, 1}, pool);
-    EXPECT_LE(pool.bytes_in_use(), kPatternLevels * 2048 / 31 * 102 / 100);
+    Access::rest(ladder, inside.ticks, RestingOrder{id++, 0.0, 0, 1}, pool);
+    EXPECT_EQ(Access::structure_violation(ladder), "");
+    EXPECT_EQ(ladder.level_count(), kPatternLevels + 1);
   }
 }
 

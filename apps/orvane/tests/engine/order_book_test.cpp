@@ -315,8 +315,9 @@ struct SweepCase {
   std::uint64_t bid_levels_left;
 };
 
-constexpr std::array<SweepCase, 5> kSweepCases = {{
+constexpr std::array<SweepCase, 6> kSweepCases = {{
     {"random, best 90% swept", 100'000, 2, true, false, 10'000},
+    {"random, 40 orders a level in six blocks, best 90% swept", 5'000, 40, true, false, 500},
     {"rising, best 90% swept", 100'000, 2, false, false, 10'000},
     {"random, 98 levels left", 100'000, 2, true, false, 98},
     {"random, 5 orders a level, half swept", 40'000, 5, true, false, 20'000},
@@ -379,6 +380,22 @@ TEST(OrderBookStorage, FollowsWhatRestsAfterSweeps) {
         (Access::storage(book).slabs_in_use() + Access::storage(book).idle_slabs()) *
         BlockPool::kSlabBytes;
     EXPECT_LE(resident, 3 * live + (std::size_t{7} << 19)) << levels << " levels";
+
+    // Each level left, its blocks perhaps moved, takes one more order at its end.
+    std::vector<RestingEntry> appended;
+    for (std::size_t at = 0; at < expected.size();) {
+      const RestingEntry& first = expected[at];
+      while (at < expected.size() && expected[at].side == first.side &&
+             expected[at].key == first.key)
+        appended.push_back(expected[at++]);
+      const SubmitResult added = book.submit_order(first.side, first.order.price, 1);
+      ASSERT_TRUE(added.trades.empty());
+      appended.push_back(
+          {first.side, first.key,
+           RestingOrder{added.order.id, first.order.price, added.order.timestamp, 1}});
+    }
+    ASSERT_EQ(book_violation(book), "");
+    ASSERT_EQ(book_snapshot(book), appended);
 
     // Quoting the swept side again from the best outward keeps the book whole.
     for (std::uint64_t n = 0; n < 2000; ++n)

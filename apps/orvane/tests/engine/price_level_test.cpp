@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <initializer_list>
+#include <new>
 #include <vector>
 
+#include "address_space_limit.hpp"
 #include "orvane/detail/block_pool.hpp"
 #include "orvane/internal/storage_access.hpp"
 
@@ -59,6 +62,29 @@ TEST(PriceLevel, KeepsArrivalOrderAcrossBlockBoundaries) {
   }
 }
 
+// Removing no orders is a removal like any other: it keeps every order, whether the level holds
+// its one order inline or more in blocks.
+TEST(PriceLevel, RemovingNoOrdersKeepsEveryOrder) {
+  for (const std::size_t orders : std::initializer_list<std::size_t>{1, 2, 4, 130}) {
+    SCOPED_TRACE(orders);
+    BlockPool pool;
+    PriceLevel level;
+    std::vector<std::uint64_t> expected;
+    for (std::uint64_t id = 1; id <= orders; ++id) {
+      Access::push_back(level, order_with_id(id), pool);
+      expected.push_back(id);
+    }
+    Access::pop_front(level, 0, pool);
+    EXPECT_EQ(ids_of(level), expected);
+    EXPECT_EQ(level.size(), orders);
+    Access::pop_front(level, 1, pool);  // and the level goes on from its second order
+    expected.erase(expected.begin());
+    EXPECT_EQ(ids_of(level), expected);
+    Access::pop_front(level, 0, pool);
+    EXPECT_EQ(ids_of(level), expected);
+  }
+}
+
 TEST(PriceLevel, EmptiedLevelCanBeRefilled) {
   BlockPool pool;
   PriceLevel level;
@@ -104,6 +130,53 @@ TEST(PriceLevel, DrainedLevelMovesItsFewOrdersToOneSmallBlock) {
   Access::push_back(level, order_with_id(151), pool);
   expected.push_back(151);
   EXPECT_EQ(ids_of(level), expected);
+}
+
+// Acquires blocks of every size until the pool has none to give and the system refuses more.
+void exhaust(BlockPool& pool, std::vector<void*>& blocks) {
+  for (std::size_t size_class = BlockPool::kSizeClasses; size_class-- > 0;) {
+    try {
+      for (;;)
+        blocks.push_back(pool.acquire(size_class));
+    } catch (const std::bad_alloc&) {
+      continue;
+    }
+  }
+}
+
+// A level left sparse by a removal when no memory is left: the removal, which cannot fail,
+// completes and the level keeps its orders in the blocks it has.
+void drain_with_no_memory_left() {
+  BlockPool pool;
+  PriceLevel level;
+  std::vector<void*> blocks;
+  blocks.reserve(1'000'000);
+  // One order inline, then blocks of 1, 3, 7, 15, 31, 63 and 29 of 127 orders.
+  for (std::uint64_t id = 1; id <= 150; ++id)
+    Access::push_back(level, order_with_id(id), pool);
+  test_support::limit_address_space(std::size_t{8} << 20);
+  exhaust(pool, blocks);
+  Access::pop_front(level, 58, pool);  // the blocks up to 31 orders go back to the pool
+  exhaust(pool, blocks);               // and are taken again
+  // 2 orders left in the 63-order block and 29 in the 127-order one: sparse, with no block of
+  // their size to be had.
+  Access::pop_front(level, 61, pool);
+  std::vector<std::uint64_t> expected;
+  for (std::uint64_t id = 120; id <= 150; ++id)
+    expected.push_back(id);
+  if (ids_of(level) != expected) std::_Exit(4);
+  test_support::lift_address_space_limit();
+  Access::push_back(level, order_with_id(151), pool);
+  expected.push_back(151);
+  if (ids_of(level) != expected) std::_Exit(5);
+  std::_Exit(0);
+}
+
+TEST(PriceLevelDeathTest, SparseLevelWithNoMemoryLeftKeepsItsBlocks) {
+  if (!test_support::address_space_limit_works()) {
+    GTEST_SKIP() << "address-space limit under a sanitizer";
+  }
+  EXPECT_EXIT(drain_with_no_memory_left(), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
