@@ -21,18 +21,26 @@ std::size_t frees = 0;
 
 }  // namespace
 
+namespace {
+
+void release(void* block) noexcept {
+  if (block != nullptr) ++frees;
+  std::free(block);  // NOLINT(clang-analyzer-cplusplus.NewDelete): each block once, from new
+}
+
+}  // namespace
+
 void* operator new(std::size_t bytes) {
   ++allocations;
   if (void* block = std::malloc(bytes == 0 ? 1 : bytes)) return block;
   throw std::bad_alloc();
 }
+// The analyzer models these as the library's own and follows a block freed through either.
 void operator delete(void* block) noexcept {
-  if (block != nullptr) ++frees;
-  std::free(block);
+  release(block);  // NOLINT(clang-analyzer-cplusplus.NewDelete)
 }
 void operator delete(void* block, std::size_t /*bytes*/) noexcept {
-  if (block != nullptr) ++frees;
-  std::free(block);
+  release(block);  // NOLINT(clang-analyzer-cplusplus.NewDelete)
 }
 
 namespace orvane {
@@ -72,7 +80,7 @@ TEST(TradeListAllocation, CopyOwnsItsFillsWhenTheSourceBufferIsReused) {
   OrderBook book("RELIANCE");
   Taken taken = take_all(book);
   const TradeList copy = taken.result.trades;
-  const TradeList expected = copy;
+  const TradeList expected = taken.result.trades;
   taken.result = SubmitResult{};  // its buffer becomes the thread's spare
   const Taken next = take_all(book);
   EXPECT_EQ(next.allocations, 0U);  // the spare it reused
