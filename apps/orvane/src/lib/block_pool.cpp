@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <new>
 #include <utility>
 
@@ -16,6 +17,12 @@ namespace {
 constexpr std::size_t kFirstRegionBytes = std::size_t{256} << 10;
 constexpr std::size_t kLargestRegionBytes = std::size_t{32} << 20;
 constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
+// A region's pages are populated in quarters, at most this much at once.
+constexpr std::size_t kPopulateStepsPerRegion = 4;
+constexpr std::size_t kLargestPopulateBytes = std::size_t{512} << 10;
+// The smallest page size of the supported systems: touching every this many bytes reaches every
+// page.
+constexpr std::size_t kTouchStrideBytes = std::size_t{4} << 10;
 
 struct FreeBlock {
   void* next;
@@ -57,6 +64,25 @@ void* map_aligned(std::size_t bytes, std::size_t alignment) noexcept {
   return base;
 }
 
+// Writes a zero to each page of `bytes` at `base`, memory that no caller owns (never handed out,
+// or given back to the system, so zero already): not instrumented, since it is poisoned.
+__attribute__((no_sanitize_address)) void touch_pages(std::byte* base, std::size_t bytes) noexcept {
+  volatile std::byte* const bytes_at = base;
+  for (std::size_t offset = 0; offset < bytes; offset += kTouchStrideBytes)
+    bytes_at[offset] = std::byte{0};
+}
+
+// Makes `bytes` at `base` resident and writable now, in one step, rather than one fault per page
+// inside later acquires: the system backs the range in one call, then a write to each page sets up
+// what the call may leave for the first touch (on a machine whose page tables are shadowed by a
+// hypervisor, the bulk of a fault's cost). Where the call is unknown to the kernel, the writes
+// alone fault the pages in; where it fails otherwise (no memory to spare right now), the pages stay
+// as they are and fault in when used, as without it.
+void populate(std::byte* base, std::size_t bytes) noexcept {
+  if (::madvise(base, bytes, MADV_POPULATE_WRITE) != 0 && errno != EINVAL) return;
+  touch_pages(base, bytes);
+}
+
 }  // namespace
 
 BlockPool::BlockPool(BlockPool&& other) noexcept
@@ -71,7 +97,8 @@ BlockPool::BlockPool(BlockPool&& other) noexcept
       dropped_(std::exchange(other.dropped_, {})),
       regions_(std::exchange(other.regions_, {})),
       carve_(std::exchange(other.carve_, nullptr)),
-      carve_end_(std::exchange(other.carve_end_, nullptr)) {}
+      carve_end_(std::exchange(other.carve_end_, nullptr)),
+      ready_(std::exchange(other.ready_, nullptr)) {}
 
 BlockPool& BlockPool::operator=(BlockPool&& other) noexcept {
   if (this != &other) {
@@ -88,6 +115,7 @@ BlockPool& BlockPool::operator=(BlockPool&& other) noexcept {
     regions_ = std::exchange(other.regions_, {});
     carve_ = std::exchange(other.carve_, nullptr);
     carve_end_ = std::exchange(other.carve_end_, nullptr);
+    ready_ = std::exchange(other.ready_, nullptr);
   }
   return *this;
 }
@@ -144,7 +172,7 @@ void* BlockPool::acquire(std::size_t size_class) {
     std::byte* base = reuse_slab();
     if (base == nullptr) {
       map_region();
-      base = std::exchange(carve_, carve_ + kSlabBytes);
+      base = carve_slab();
     }
     slab = open_slab(size_class, base);
   }
@@ -157,7 +185,7 @@ void* BlockPool::try_acquire(std::size_t size_class) noexcept {
     std::byte* base = reuse_slab();
     if (base == nullptr) {
       if (!try_map_region()) return nullptr;
-      base = std::exchange(carve_, carve_ + kSlabBytes);
+      base = carve_slab();
     }
     slab = open_slab(size_class, base);
   }
@@ -210,10 +238,26 @@ std::byte* BlockPool::reuse_slab() noexcept {
   if (!dropped_.empty()) {
     std::byte* base = dropped_.back();
     dropped_.pop_back();
+    populate(base, kSlabBytes);  // its pages went back to the system
     return base;
   }
-  if (carve_ != carve_end_) return std::exchange(carve_, carve_ + kSlabBytes);
+  if (carve_ != carve_end_) return carve_slab();
   return nullptr;
+}
+
+// The next never-used slab of the newest region. When it lies past the populated part of the
+// region, the next step of the region is populated with it: a quarter of the region, at most
+// kLargestPopulateBytes, so that a growing book pays for its fresh pages in a few calls per region
+// instead of a fault per page, and never populates more than a quarter region ahead of its slabs.
+std::byte* BlockPool::carve_slab() noexcept {
+  std::byte* base = std::exchange(carve_, carve_ + kSlabBytes);
+  if (base == ready_) {
+    const std::size_t step =
+        std::min(regions_.back().bytes / kPopulateStepsPerRegion, kLargestPopulateBytes);
+    populate(base, step);
+    ready_ = base + step;
+  }
+  return base;
 }
 
 BlockPool::Slab* BlockPool::open_slab(std::size_t size_class, std::byte* base) noexcept {
@@ -312,6 +356,7 @@ bool BlockPool::try_map_region() noexcept {
   regions_.push_back(Region{base, bytes});
   carve_ = static_cast<std::byte*>(base);
   carve_end_ = carve_ + bytes;
+  ready_ = carve_;
   return true;
 }
 
@@ -342,6 +387,7 @@ void BlockPool::unmap_all() noexcept {
   backoff_ = 0;
   carve_ = nullptr;
   carve_end_ = nullptr;
+  ready_ = nullptr;
 }
 
 }  // namespace orvane::detail

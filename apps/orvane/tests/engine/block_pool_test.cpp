@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -440,6 +441,58 @@ TEST(BlockPoolDeathTest, FailedMappingUnderTheProgramsHandlerIsAFatalReport) {
   EXPECT_DEATH(acquire_under_fatal_handler(), "\nmemory allocation failed\n");
 }
 
+// The pool populates regions ahead of its slabs and repopulates slabs whose pages went back: none
+// of it may touch a block in use. Blocks of every size are filled with their own pattern while a
+// book grows over several regions, half of them go back (so idle slabs are dropped), the book
+// grows again into the dropped slabs, and every block still held keeps its pattern.
+TEST(BlockPool, PopulatingAheadLeavesBlocksInUseAlone) {
+  struct Held {
+    unsigned char* bytes;
+    std::size_t size;
+    unsigned char pattern;
+  };
+  BlockPool pool;
+  std::vector<Held> held;
+  std::size_t bytes_held = 0;
+  const auto acquire_filled = [&](std::size_t n) {
+    const std::size_t size_class = n % BlockPool::kSizeClasses;
+    const std::size_t bytes = BlockPool::block_bytes(size_class);
+    auto* block = static_cast<unsigned char*>(pool.acquire(size_class));
+    const auto pattern = static_cast<unsigned char>(n * 37 + 1);
+    std::fill_n(block, bytes, pattern);
+    held.push_back({block, bytes, pattern});
+    bytes_held += bytes;
+  };
+  std::size_t made = 0;
+  while (pool.mapped_bytes() < (std::size_t{6} << 20))
+    acquire_filled(made++);
+  const std::size_t peak_slabs = pool.slabs_in_use();
+  // Every block of every other slab's worth goes back: whole slabs fall idle and are dropped.
+  std::vector<Held> kept;
+  for (const Held& block : held) {
+    if ((reinterpret_cast<std::uintptr_t>(block.bytes) / BlockPool::kSlabBytes) % 2 == 0) {
+      kept.push_back(block);
+    } else {
+      pool.release(block.bytes);
+      bytes_held -= block.size;
+    }
+  }
+  held = std::move(kept);
+  EXPECT_LT(pool.slabs_in_use(), peak_slabs);
+  EXPECT_LE(pool.idle_slabs(), 2 * std::max(BlockPool::kMinIdleSlabs, pool.slabs_in_use() / 4));
+  for (std::size_t n = 0; n < made; ++n)
+    acquire_filled(made + n);
+  EXPECT_EQ(pool.bytes_in_use(), bytes_held);
+  for (const Held& block : held) {
+    ASSERT_EQ(std::count(block.bytes, block.bytes + block.size, block.pattern),
+              static_cast<std::ptrdiff_t>(block.size));
+  }
+  for (const Held& block : held)
+    pool.release(block.bytes);
+  EXPECT_EQ(pool.bytes_in_use(), 0U);
+  EXPECT_EQ(pool.slabs_in_use(), 0U);
+}
+
 // Released blocks and slab space never handed out are poisoned for AddressSanitizer.
 TEST(BlockPoolDeathTest, UseOfFreeMemoryIsReportedUnderAddressSanitizer) {
   if (address_space_limit_works()) GTEST_SKIP() << "needs AddressSanitizer";
@@ -453,6 +506,27 @@ TEST(BlockPoolDeathTest, UseOfFreeMemoryIsReportedUnderAddressSanitizer) {
   EXPECT_EQ(again, block);
   std::fill_n(again, BlockPool::block_bytes(1), 2);  // handed out again: all of it usable
   pool.release(again);
+}
+
+// Slabs carved from a populated step, and dropped slabs populated again for reuse, are poisoned
+// like any other: past the blocks handed out, nothing is usable.
+TEST(BlockPoolDeathTest, PopulatedSlabSpaceStaysPoisonedUnderAddressSanitizer) {
+  if (address_space_limit_works()) GTEST_SKIP() << "needs AddressSanitizer";
+  BlockPool pool;
+  std::vector<void*> grown = fill_slabs(pool, 200);  // past the first regions and their steps
+  for (void* block : grown)
+    pool.release(block);  // most slabs are dropped: their pages go back
+  auto* block = static_cast<unsigned char*>(pool.acquire(kLargest));
+  std::fill_n(block, BlockPool::block_bytes(kLargest), 3);
+  EXPECT_DEATH(block[BlockPool::block_bytes(kLargest)] = 1, "use-after-poison");
+  grown = fill_slabs(pool, 200);  // through the dropped slabs, populated again, and on
+  auto* small = static_cast<unsigned char*>(pool.acquire(0));  // opens a slab of its own
+  std::fill_n(small, BlockPool::block_bytes(0), 4);
+  EXPECT_DEATH(small[BlockPool::block_bytes(0)] = 1, "use-after-poison");
+  for (void* held : grown)
+    pool.release(held);
+  pool.release(block);
+  pool.release(small);
 }
 
 }  // namespace

@@ -16,6 +16,15 @@ namespace orvane::detail {
 /// 32 MiB), and a slab's blocks are handed out in address order before freed ones are reused, so
 /// a growing book touches each page once and pages it has never used cost nothing.
 ///
+/// First touches: a fault per fresh page inside a later acquire would cost each of many
+/// submissions a page fault. Instead, when a slab is carved past the populated part of its region,
+/// the pool populates the next step of the region at once (a quarter of the region, at most
+/// 512 KiB: the system backs the range in one call, then one write per page), and a slab whose
+/// pages went back to the system is populated whole when it is reused. So a growing book pays for
+/// its pages in a few acquires per region, never more than one step in one acquire, and holds at
+/// most one step of pages ahead of its slabs. Populating is advice: where the system refuses, the
+/// pages fault in when used, as they would without it.
+///
 /// Reuse and return, with hysteresis: a freed block goes back to its slab, and a slab with no
 /// block in use becomes idle, ready for blocks of any size. Let `keep` be a quarter of the slabs
 /// in use, but at least 16 (1 MiB). Idle slabs stay resident until there are more than twice
@@ -38,8 +47,9 @@ namespace orvane::detail {
 /// cost of the moves O(1) amortised per block given back.
 ///
 /// Bound, when the owner moves blocks whenever sparse() holds: resident bytes <= 3 x the bytes of
-/// the blocks in use + 3.5 MiB (slabs in use: 2 x in use + 1 MiB; idle slabs: half of that plus
-/// 2 MiB). Mapped address space follows the peak.
+/// the blocks in use + 4 MiB (slabs in use: 2 x in use + 1 MiB; idle slabs: half of that plus
+/// 2 MiB; populated ahead of the slabs: one step, at most 512 KiB). Mapped address space follows
+/// the peak.
 ///
 /// Running out of memory: acquire() behaves as operator new does (it calls the installed
 /// new-handler while one is installed and mapping fails, else throws std::bad_alloc) and leaves
@@ -49,8 +59,10 @@ namespace orvane::detail {
 /// read or written after its release is reported.
 ///
 /// Worst case: acquire and release cost O(1) apart from a system call when a region is mapped or
-/// a slab's pages are dropped; begin_moves and end_moves cost O(slabs in use). Per block, the
-/// header slot costs 1/1024 (64-byte blocks) to 1/16 (4 KiB blocks) of a slab.
+/// a slab's pages are dropped, and an acquire that carves or reuses a slab may populate up to
+/// 512 KiB (128 pages of 4 KiB: one system call and a write to each page); begin_moves and
+/// end_moves cost O(slabs in use). Per block, the header slot costs 1/1024 (64-byte blocks) to 1/16
+/// (4 KiB blocks) of a slab.
 class BlockPool {
  public:
   static constexpr std::size_t kSizeClasses = 7;
@@ -138,6 +150,7 @@ class BlockPool {
   Slab*& list_of(const Slab* slab) noexcept;
   void* take_block(Slab* slab) noexcept;
   std::byte* reuse_slab() noexcept;
+  std::byte* carve_slab() noexcept;
   Slab* open_slab(std::size_t size_class, std::byte* base) noexcept;
   void retire(Slab* slab) noexcept;
   void drop_idle(std::size_t keep) noexcept;
@@ -157,6 +170,7 @@ class BlockPool {
   std::vector<Region> regions_;
   std::byte* carve_ = nullptr;  // next never-used slab of the newest region
   std::byte* carve_end_ = nullptr;
+  std::byte* ready_ = nullptr;  // end of the populated part of the newest region, past carve_
 };
 
 }  // namespace orvane::detail
