@@ -64,7 +64,8 @@ struct OrderBook {
   /// use, and the idle ones it keeps for reuse. O(1). Whatever the order of submissions, after
   /// each one this is at most 3 x (131 x levels + 256 x orders + 4 KiB x (2 + 2 x tree height)
   /// x 2) + 3.5 MiB, the tree height staying under 8 for any book that fits in memory (see
-  /// Ladder, PriceLevel and detail::BlockPool for each part).
+  /// Ladder, PriceLevel and detail::BlockPool for each part). Not counted: at most 512 KiB of
+  /// fresh pages the storage populates ahead of need.
   [[nodiscard]] std::size_t storage_bytes() const noexcept { return storage_.resident_bytes(); }
 
   /// Matches a limit order against the opposite side at once, best price first and oldest first
