@@ -23,17 +23,21 @@ if(ORVANE_BUILD_PROGRAM)
     DESTINATION "${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d")
 endif()
 
-# Exported under the name the build tree uses too: orvane::engine.
+# Exported under the names the build tree uses too: orvane::engine and the base it stands on,
+# orvane::base.
 set_target_properties(orvane_engine PROPERTIES EXPORT_NAME engine)
-install(TARGETS orvane_engine
+set_target_properties(orvane_base PROPERTIES EXPORT_NAME base)
+install(TARGETS orvane_engine orvane_base
   EXPORT orvaneTargets
   ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}")
-# The whole public header directory: order_book.hpp includes the ladder and level headers and,
-# under orvane/detail/, the types they need complete. The engine's internal headers
-# (src/lib/internal) stay behind.
-install(DIRECTORY "${PROJECT_SOURCE_DIR}/apps/orvane/src/lib/include/orvane"
-  DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}"
-  FILES_MATCHING PATTERN "*.hpp")
+# The whole public header directories, which both fill include/orvane/: order_book.hpp includes
+# the ladder and level headers and, under orvane/detail/, the types they need complete, and the
+# base's headers under orvane/base/. The internal headers (src/*/internal) stay behind.
+foreach(layer IN ITEMS engine base)
+  install(DIRECTORY "${PROJECT_SOURCE_DIR}/apps/orvane/src/${layer}/include/orvane"
+    DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}"
+    FILES_MATCHING PATTERN "*.hpp")
+endforeach()
 install(EXPORT orvaneTargets
   NAMESPACE orvane::
   DESTINATION "${ORVANE_CMAKE_PACKAGE_DIR}")

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "orvane/number_format.hpp"
+#include "orvane/base/number_format.hpp"
 #include "orvane/order_book.hpp"
 #include "orvane/portfolio.hpp"
 
@@ -25,14 +25,14 @@ int main() {
     }
     std::cout << "trade #" << trade.trade_id << ": buy order " << trade.buy_order_id << " took "
               << trade.quantity << " from sell order " << trade.sell_order_id << " @ INR "
-              << orvane::format_fixed(trade.price, 2) << '\n';
+              << orvane::base::format_fixed(trade.price, 2) << '\n';
   }
 
   std::cout << "order " << result.order.id << " open quantity: " << result.order.quantity << '\n'
-            << "best bid " << orvane::format_fixed(book.best_bid(), 2) << ", best ask "
-            << orvane::format_fixed(book.best_ask(), 2) << ", spread "
-            << orvane::format_fixed(book.spread(), 2) << '\n'
-            << "margin left: INR " << orvane::format_fixed(account.available_margin, 2) << ", "
-            << account.holding(book.symbol) << " shares held\n";
+            << "best bid " << orvane::base::format_fixed(book.best_bid(), 2) << ", best ask "
+            << orvane::base::format_fixed(book.best_ask(), 2) << ", spread "
+            << orvane::base::format_fixed(book.spread(), 2) << '\n'
+            << "margin left: INR " << orvane::base::format_fixed(account.available_margin, 2)
+            << ", " << account.holding(book.symbol) << " shares held\n";
   return EXIT_SUCCESS;
 }

@@ -25,7 +25,7 @@
 #include <string_view>
 #include <vector>
 
-#include "flow_run.hpp"
+#include "flows/flow_run.hpp"
 
 namespace {
 

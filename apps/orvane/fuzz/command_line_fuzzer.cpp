@@ -18,9 +18,9 @@
 #include <variant>
 #include <vector>
 
-#include "cli.hpp"
-#include "platform/command_line.hpp"
-#include "platform/command_scan.hpp"
+#include "orvane/app/cli.hpp"
+#include "orvane/platform/command_line.hpp"
+#include "orvane/platform/command_scan.hpp"
 
 namespace {
 
@@ -121,7 +121,7 @@ bool is_overflow_reason(std::string_view reason) {
 void check_conversion(std::string_view text) {
   bool ambiguous = false;
   const auto want = expected_orders(text, ambiguous);
-  const auto got = orvane::convert_orders(text);
+  const auto got = orvane::app::convert_orders(text);
   if (want.has_value() != got.has_value()) fail("orders conversion accepts differently", text);
   if (want) {
     if (*got != *want) fail("orders conversion value", text);
@@ -236,7 +236,7 @@ void check_help_screen(const HelpRequest& help, const std::string& screen) {
 // `scanned_orders` is what the scan stored through the definition's binding.
 void check_match(const ScanMatch& match, const std::vector<std::string>& words,
                  std::uint32_t scanned_orders) {
-  const orvane::Cli cli = orvane::Cli::parse(words);
+  const orvane::app::Cli cli = orvane::app::Cli::parse(words);
   const std::vector<std::string>& path = match.subcommand_path;
   if (path.empty()) {
     if (cli.command.has_value()) fail("no subcommand but a command");
@@ -244,14 +244,14 @@ void check_match(const ScanMatch& match, const std::vector<std::string>& words,
   }
   if (path.size() != 1) fail("match with a nested subcommand path", path.back());
   if (path.front() == "paper-session") {
-    if (!cli.command || !std::holds_alternative<orvane::PaperSession>(*cli.command))
+    if (!cli.command || !std::holds_alternative<orvane::app::PaperSession>(*cli.command))
       fail("paper-session does not give PaperSession");
     return;
   }
   if (path.front() != "benchmark") fail("match with an unknown subcommand", path.front());
-  if (!cli.command || !std::holds_alternative<orvane::Benchmark>(*cli.command))
+  if (!cli.command || !std::holds_alternative<orvane::app::Benchmark>(*cli.command))
     fail("benchmark does not give Benchmark");
-  const std::uint32_t orders = std::get<orvane::Benchmark>(*cli.command).orders;
+  const std::uint32_t orders = std::get<orvane::app::Benchmark>(*cli.command).orders;
   if (orders != scanned_orders) fail("Cli::parse and the scan's binding disagree on --orders");
   // Without an "o" in any word there is no -o or --orders, so the default applies.
   bool mentions_o = false;
@@ -272,7 +272,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   std::uint32_t orders = 0;
-  const orvane::platform::CommandDefinition definition = orvane::command_definition(orders);
+  const orvane::platform::CommandDefinition definition = orvane::app::command_definition(orders);
   const ScanOutcome outcome = orvane::platform::scan_command_line(definition, words);
   const std::optional<Screen> screen = orvane::platform::screen_for(definition, outcome);
 

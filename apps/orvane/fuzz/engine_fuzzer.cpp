@@ -23,9 +23,9 @@
 #include <span>
 #include <string>
 
-#include "book_checks.hpp"
-#include "differential_book.hpp"
-#include "edge_case_prices.hpp"
+#include "support/book_checks.hpp"
+#include "support/differential_book.hpp"
+#include "support/edge_case_prices.hpp"
 
 namespace {
 

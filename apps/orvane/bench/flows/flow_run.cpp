@@ -1,4 +1,4 @@
-#include "flow_run.hpp"
+#include "flows/flow_run.hpp"
 
 #include <utility>
 

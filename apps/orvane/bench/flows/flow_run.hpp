@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <span>
 
-#include "order_flow.hpp"
+#include "flows/order_flow.hpp"
+#include "flows/plain_engine.hpp"
 #include "orvane/order_book.hpp"
-#include "plain_engine.hpp"
 
 namespace orvane::flows {
 

@@ -1,4 +1,4 @@
-#include "order_flow.hpp"
+#include "flows/order_flow.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,9 +1,9 @@
-#include "plain_engine.hpp"
+#include "flows/plain_engine.hpp"
 
 #include <algorithm>
 
-#include "orvane/checked.hpp"
-#include "orvane/clock.hpp"
+#include "orvane/base/checked.hpp"
+#include "orvane/base/clock.hpp"
 
 namespace orvane::flows {
 namespace {
@@ -11,7 +11,7 @@ namespace {
 std::size_t count_orders(const std::map<Ticks, PlainBook::Level>& ladder) {
   std::size_t total = 0;
   for (const auto& [ticks, level] : ladder)
-    total = checked_add(total, level.size());
+    total = base::checked_add(total, level.size());
   return total;
 }
 
@@ -19,9 +19,9 @@ std::size_t count_orders(const std::map<Ticks, PlainBook::Level>& ladder) {
 
 PlainBook::Result PlainBook::submit_order(Side side, double price, std::uint32_t quantity) {
   const Ticks ticks = price_to_ticks(price);
-  const MonotonicInstant start = monotonic_now();
+  const base::MonotonicInstant start = base::monotonic_now();
   const std::uint64_t id = next_order_id;
-  next_order_id = checked_add(next_order_id, std::uint64_t{1});
+  next_order_id = base::checked_add(next_order_id, std::uint64_t{1});
   const bool buying = side == Side::Buy;
   std::uint32_t remaining = quantity;
   std::vector<Trade> trades;
@@ -34,8 +34,8 @@ PlainBook::Result PlainBook::submit_order(Side side, double price, std::uint32_t
       resting.quantity -= fill;
       trades.push_back(Trade{symbol, next_trade_id, buying ? id : resting.id,
                              buying ? resting.id : id, resting.price,
-                             elapsed_ns(start, monotonic_now()), fill});
-      next_trade_id = checked_add(next_trade_id, std::uint64_t{1});
+                             base::elapsed_ns(start, base::monotonic_now()), fill});
+      next_trade_id = base::checked_add(next_trade_id, std::uint64_t{1});
       if (resting.quantity == 0) filled.push_back(i);
       remaining -= fill;
     }
@@ -57,7 +57,7 @@ PlainBook::Result PlainBook::submit_order(Side side, double price, std::uint32_t
   auto& opposite = buying ? asks : bids;
   for (const Ticks key : emptied)
     opposite.erase(key);
-  const std::int64_t timestamp = wall_clock_timestamp_ns();
+  const std::int64_t timestamp = base::wall_clock_timestamp_ns();
   if (remaining > 0) {
     (buying ? bids : asks)[ticks].push_back(Order{symbol, id, price, timestamp, remaining, side});
   }

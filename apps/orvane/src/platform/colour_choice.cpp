@@ -1,4 +1,4 @@
-#include "platform/colour_choice.hpp"
+#include "orvane/platform/colour_choice.hpp"
 
 #include <cstdlib>
 

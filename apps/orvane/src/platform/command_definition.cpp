@@ -1,4 +1,4 @@
-#include "platform/command_definition.hpp"
+#include "orvane/platform/command_definition.hpp"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
-#include "platform/command_line.hpp"
+#include "orvane/platform/command_line.hpp"
 
-#include "platform/colour_choice.hpp"
-#include "platform/help_screen.hpp"
+#include "orvane/platform/colour_choice.hpp"
+#include "orvane/platform/help_screen.hpp"
 
 namespace orvane::platform {
 

@@ -1,15 +1,15 @@
 // The scan of an argument list against a command definition, and the usage errors it reports.
-#include "platform/command_scan.hpp"
+#include "orvane/platform/command_scan.hpp"
 
 #include <algorithm>
 #include <optional>
 
-#include "platform/entry_forms.hpp"
-#include "platform/jaro_similarity.hpp"
-#include "platform/program_name.hpp"
-#include "platform/screen_style.hpp"
-#include "platform/usage_line.hpp"
-#include "platform/utf8.hpp"
+#include "orvane/platform/entry_forms.hpp"
+#include "orvane/platform/jaro_similarity.hpp"
+#include "orvane/platform/program_name.hpp"
+#include "orvane/platform/screen_style.hpp"
+#include "orvane/platform/usage_line.hpp"
+#include "orvane/platform/utf8.hpp"
 
 namespace orvane::platform {
 namespace {

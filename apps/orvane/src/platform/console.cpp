@@ -1,9 +1,10 @@
-#include "platform/console.hpp"
+#include "orvane/platform/console.hpp"
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <csignal>
+
+#include "orvane/base/write_all.hpp"
 
 namespace orvane::platform {
 namespace {
@@ -14,17 +15,9 @@ int descriptor(StandardStream stream) {
 
 }  // namespace
 
-// The engine's fatal report (fatal.cpp) keeps a loop like this one of its own: the engine and the
-// platform layer may not depend on each other.
 std::expected<void, std::error_code> write_all(StandardStream stream, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(descriptor(stream), bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(std::error_code(errno, std::system_category()));
-    }
-    if (written == 0) return std::unexpected(std::make_error_code(std::errc::io_error));
-    bytes.remove_prefix(static_cast<std::size_t>(written));
+  if (const std::error_code error = base::write_all(descriptor(stream), bytes)) {
+    return std::unexpected(error);
   }
   return {};
 }

@@ -1,6 +1,6 @@
-#include "platform/entry_forms.hpp"
+#include "orvane/platform/entry_forms.hpp"
 
-#include "platform/screen_style.hpp"
+#include "orvane/platform/screen_style.hpp"
 
 namespace orvane::platform {
 

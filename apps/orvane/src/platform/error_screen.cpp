@@ -1,6 +1,6 @@
-#include "platform/error_screen.hpp"
+#include "orvane/platform/error_screen.hpp"
 
-#include "platform/screen_style.hpp"
+#include "orvane/platform/screen_style.hpp"
 
 namespace orvane::platform {
 

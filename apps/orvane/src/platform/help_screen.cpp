@@ -1,11 +1,11 @@
-#include "platform/help_screen.hpp"
+#include "orvane/platform/help_screen.hpp"
 
 #include <algorithm>
 #include <vector>
 
-#include "platform/entry_forms.hpp"
-#include "platform/screen_style.hpp"
-#include "platform/usage_line.hpp"
+#include "orvane/platform/entry_forms.hpp"
+#include "orvane/platform/screen_style.hpp"
+#include "orvane/platform/usage_line.hpp"
 
 namespace orvane::platform {
 namespace {

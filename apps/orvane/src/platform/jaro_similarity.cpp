@@ -1,9 +1,9 @@
-#include "platform/jaro_similarity.hpp"
+#include "orvane/platform/jaro_similarity.hpp"
 
 #include <algorithm>
 #include <utility>
 
-#include "platform/utf8.hpp"
+#include "orvane/platform/utf8.hpp"
 
 namespace orvane::platform {
 namespace {

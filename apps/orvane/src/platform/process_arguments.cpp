@@ -1,4 +1,4 @@
-#include "platform/process_arguments.hpp"
+#include "orvane/platform/process_arguments.hpp"
 
 namespace orvane::platform {
 

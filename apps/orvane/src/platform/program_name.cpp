@@ -1,6 +1,6 @@
-#include "platform/program_name.hpp"
+#include "orvane/platform/program_name.hpp"
 
-#include "platform/utf8.hpp"
+#include "orvane/platform/utf8.hpp"
 
 namespace orvane::platform {
 

@@ -1,9 +1,9 @@
-#include "platform/runtime.hpp"
+#include "orvane/platform/runtime.hpp"
 
 #include <algorithm>
 #include <utility>
 
-#include "platform/decimal_integer.hpp"
+#include "orvane/platform/decimal_integer.hpp"
 
 namespace orvane::platform {
 

@@ -1,4 +1,4 @@
-#include "platform/styled_text.hpp"
+#include "orvane/platform/styled_text.hpp"
 
 namespace orvane::platform {
 

@@ -1,4 +1,4 @@
-#include "platform/text_style.hpp"
+#include "orvane/platform/text_style.hpp"
 
 namespace orvane::platform {
 

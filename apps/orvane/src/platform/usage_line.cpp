@@ -1,7 +1,7 @@
-#include "platform/usage_line.hpp"
+#include "orvane/platform/usage_line.hpp"
 
-#include "platform/entry_forms.hpp"
-#include "platform/screen_style.hpp"
+#include "orvane/platform/entry_forms.hpp"
+#include "orvane/platform/screen_style.hpp"
 
 namespace orvane::platform {
 

@@ -1,4 +1,4 @@
-#include "platform/utf8.hpp"
+#include "orvane/platform/utf8.hpp"
 
 namespace orvane::platform {
 namespace {

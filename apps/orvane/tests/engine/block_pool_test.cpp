@@ -17,8 +17,8 @@
 #include <utility>
 #include <vector>
 
-#include "address_space_limit.hpp"
-#include "orvane/fatal.hpp"
+#include "orvane/base/fatal.hpp"
+#include "support/address_space_limit.hpp"
 
 namespace orvane {
 namespace {
@@ -430,7 +430,7 @@ void acquire_under_fatal_handler() {
   std::vector<void*> blocks;
   blocks.reserve(100'000);
   limit_address_space(std::size_t{8} << 20);
-  std::set_new_handler([] { fatal_memory_exhausted(); });
+  std::set_new_handler([] { base::fatal_memory_exhausted(); });
   for (;;)
     blocks.push_back(pool.acquire(kLargest));
 }

@@ -22,12 +22,12 @@
 #include <string_view>
 #include <vector>
 
-#include "differential_book.hpp"
-#include "failing_allocation.hpp"
-#include "orvane/clock.hpp"
+#include "orvane/base/clock.hpp"
 #include "orvane/order_book.hpp"
 #include "orvane/portfolio.hpp"
 #include "orvane/price.hpp"
+#include "support/differential_book.hpp"
+#include "support/failing_allocation.hpp"
 
 namespace orvane {
 namespace {
@@ -349,7 +349,7 @@ TEST(FailingAllocation, PurchaseOfANewHoldingChangesNothingWhenItFails) {
 // an exception that escapes a noexcept function.
 [[noreturn]] void report_unreadable_clock_without_memory() {
   const ArmedFailure failure(Allocator::OperatorNew, 1);
-  clock_read_failed("wall", EINVAL);
+  base::clock_read_failed("wall", EINVAL);
 }
 
 TEST(FailingAllocationDeathTest, ClockReportAsksForNoMemory) {

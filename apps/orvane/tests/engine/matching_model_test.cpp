@@ -12,10 +12,10 @@
 #include <random>
 #include <string>
 
-#include "differential_book.hpp"
-#include "edge_case_prices.hpp"
 #include "orvane/price.hpp"
-#include "reference_book.hpp"
+#include "support/differential_book.hpp"
+#include "support/edge_case_prices.hpp"
+#include "support/reference_book.hpp"
 
 namespace orvane {
 namespace {

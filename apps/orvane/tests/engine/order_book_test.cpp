@@ -9,8 +9,9 @@
 #include <random>
 #include <vector>
 
-#include "book_checks.hpp"
+#include "orvane/base/clock.hpp"
 #include "orvane/internal/storage_access.hpp"
+#include "support/book_checks.hpp"
 
 namespace orvane {
 namespace {
@@ -403,6 +404,22 @@ TEST(OrderBookStorage, FollowsWhatRestsAfterSweeps) {
     ASSERT_EQ(book_violation(book), "");
     EXPECT_EQ(Access::structure_violation(book.bids), "");
   }
+}
+
+// A fill's latency runs from the start of its submission to the fill, so every one lies within
+// the call measured around it, and the clock has moved by the last of many fills.
+TEST(OrderBookLatency, FillLatenciesLieWithinTheirSubmission) {
+  constexpr std::uint32_t kLevels = 1000;
+  OrderBook book("X");
+  for (std::uint32_t i = 0; i < kLevels; ++i)
+    book.submit_order(Side::Sell, 100.0 + i * 0.01, 1);
+  const base::MonotonicInstant before = base::monotonic_now();
+  const SubmitResult result = book.submit_order(Side::Buy, 200.0, kLevels);
+  const std::uint64_t call_ns = base::elapsed_ns(before, base::monotonic_now());
+  ASSERT_EQ(result.trades.size(), kLevels);
+  EXPECT_GT(result.trades.back().latency_ns, 0U);
+  for (const Trade& trade : result.trades)
+    EXPECT_LE(trade.latency_ns, call_ns);
 }
 
 }  // namespace

@@ -7,9 +7,9 @@
 #include <new>
 #include <vector>
 
-#include "address_space_limit.hpp"
 #include "orvane/detail/block_pool.hpp"
 #include "orvane/internal/storage_access.hpp"
+#include "support/address_space_limit.hpp"
 
 namespace orvane {
 namespace {

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "reference_book.hpp"
+#include "support/reference_book.hpp"
 
 namespace orvane {
 namespace {

@@ -104,7 +104,7 @@ TEST(TradeListAllocation, ListsDyingElsewhereOrTooLargeAreFreed) {
   TradeList large;
   const std::size_t fills = TradeList::kSpareBytes / sizeof(Trade) + 1;
   for (std::size_t i = 0; i < fills; ++i)
-    large.emplace_back().trade_id = i;
+    large.append_blank().trade_id = i;
   const std::size_t before = frees;
   large = TradeList{};
   EXPECT_EQ(frees - before, 1U);

@@ -12,7 +12,7 @@ namespace {
 TradeList list_of(std::size_t fills) {
   TradeList list;
   for (std::size_t i = 0; i < fills; ++i) {
-    Trade& trade = list.emplace_back();
+    Trade& trade = list.append_blank();
     trade.symbol = Symbol("RELIANCE");
     trade.trade_id = i + 1;
     trade.quantity = 10;

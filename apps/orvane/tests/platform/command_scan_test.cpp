@@ -1,4 +1,4 @@
-#include "platform/command_scan.hpp"
+#include "orvane/platform/command_scan.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/command_line.hpp"
-#include "platform/decimal_integer.hpp"
+#include "orvane/platform/command_line.hpp"
+#include "orvane/platform/decimal_integer.hpp"
 
 namespace orvane::platform {
 namespace {

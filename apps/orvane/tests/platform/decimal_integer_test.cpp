@@ -1,4 +1,4 @@
-#include "platform/decimal_integer.hpp"
+#include "orvane/platform/decimal_integer.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/jaro_similarity.hpp"
+#include "orvane/platform/jaro_similarity.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/program_name.hpp"
+#include "orvane/platform/program_name.hpp"
 
 #include <gtest/gtest.h>
 

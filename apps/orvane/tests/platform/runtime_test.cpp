@@ -1,4 +1,4 @@
-#include "platform/runtime.hpp"
+#include "orvane/platform/runtime.hpp"
 
 #include <gtest/gtest.h>
 

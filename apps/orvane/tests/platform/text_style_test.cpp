@@ -1,10 +1,10 @@
-#include "platform/text_style.hpp"
+#include "orvane/platform/text_style.hpp"
 
 #include <gtest/gtest.h>
 
 #include <array>
 
-#include "platform/styled_text.hpp"
+#include "orvane/platform/styled_text.hpp"
 
 namespace orvane::platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "book_checks.hpp"
+#include "support/book_checks.hpp"
 
 #include <bit>
 #include <sstream>

@@ -1,4 +1,4 @@
-#include "differential_book.hpp"
+#include "support/differential_book.hpp"
 
 #include <bit>
 #include <cstdint>

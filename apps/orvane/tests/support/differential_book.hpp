@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "orvane/order_book.hpp"
-#include "reference_book.hpp"
+#include "support/reference_book.hpp"
 
 namespace orvane::test_support {
 

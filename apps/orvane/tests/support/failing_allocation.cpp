@@ -1,4 +1,4 @@
-#include "failing_allocation.hpp"
+#include "support/failing_allocation.hpp"
 
 #include <dlfcn.h>
 #include <sys/mman.h>

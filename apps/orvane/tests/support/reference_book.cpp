@@ -1,4 +1,4 @@
-#include "reference_book.hpp"
+#include "support/reference_book.hpp"
 
 #include <algorithm>
 #include <cmath>

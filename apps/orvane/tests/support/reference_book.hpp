@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "book_checks.hpp"
 #include "orvane/price.hpp"
 #include "orvane/side.hpp"
+#include "support/book_checks.hpp"
 
 namespace orvane::test_support {
 

@@ -1,2 +1,2 @@
 // The engine's internal headers are not part of what an embedder sees.
-#include "orvane/internal/timestamp.hpp"
+#include "orvane/internal/storage_access.hpp"

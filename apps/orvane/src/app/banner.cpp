@@ -1,0 +1,12 @@
+#include "orvane/app/banner.hpp"
+
+#include "orvane/app/output.hpp"
+
+namespace orvane::app {
+
+void print_banner() {
+  for (const BannerLine& line : banner_lines)
+    print_styled_line(line.text, line.style);
+}
+
+}  // namespace orvane::app

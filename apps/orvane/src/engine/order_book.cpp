@@ -1,0 +1,157 @@
+// The order book and its matching walk.
+//
+// Storage. Each side is a Ladder: a B+-tree of price levels keyed so that the best level comes
+// last, with the leaf of the best levels kept at hand. Matching starts at the best level and
+// removes levels only there, and most orders rest at or near the best price, so the common paths
+// touch one leaf and no inner node; an order resting anywhere else costs one descent of a
+// shallow tree, which keeps every submission at O(log levels + fills) however wide the book.
+// A level holds its first order inline and later ones in a queue of blocks that grow with the
+// level, so a one-order level costs one 64-byte tree slot and a long level fills at its head in
+// O(1). Tree nodes and order blocks of both sides come from one pool per book, which reuses
+// them and gives idle memory back to the system. Each ladder keeps its order total as orders
+// rest and leave, so the depth queries read a number.
+//
+// A submission either completes or, when memory runs out, throws std::bad_alloc and leaves the
+// book exactly as it was, id counters included. Memory is asked for by the trade list as it grows,
+// by the copies of a symbol too long to be held inline, and by the storage when a remainder rests;
+// so every change to the book waits until the last of those has succeeded:
+//   1. The walk visits the opposite levels from the best price while they are within the limit
+//      and quantity remains, within a level from the oldest order on, and builds the trades. It
+//      only reads the book, recording what it takes: the best levels wholly taken, then the oldest
+//      orders wholly taken from the level where it stopped and the partial fill of the next one.
+//   2. A remainder rests at the order's own limit, which either completes or throws leaving its
+//      ladder unchanged; the opposite side is not touched yet.
+//   3. What the walk took comes off the opposite side, which only gives storage back.
+//   4. The id counters move on.
+#include "orvane/order_book.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "orvane/base/checked.hpp"
+#include "orvane/base/clock.hpp"
+#include "orvane/price.hpp"
+
+namespace orvane {
+namespace {
+
+double best_price(const Ladder& ladder) noexcept {
+  return ladder.empty() ? 0.0 : ticks_to_price(ladder.best_ticks());
+}
+
+}  // namespace
+
+// What a submission takes from the opposite side, as the walk records it.
+struct OrderBook::Take {
+  std::size_t levels = 0;             // best levels wholly taken
+  LadderLevel* stopped_in = nullptr;  // the level where the walk stopped short of its end, if any
+  std::size_t orders = 0;             // the oldest orders of stopped_in wholly taken
+  RestingOrder* partial = nullptr;    // the order of stopped_in after them, partly filled, if any
+  std::uint32_t partial_left = 0;     // what remains of it
+};
+
+// Takes `take` off `side`: orders and levels leave best first, as the walk reached them. Storage
+// only goes back to the pool.
+void OrderBook::take_off(Ladder& side, const Take& take) noexcept {
+  if (take.partial != nullptr) take.partial->quantity = take.partial_left;
+  if (take.levels > 0) {
+    std::size_t left = take.levels;
+    for (LadderLevel& level : side.levels_best_first()) {
+      side.remove_front(level, level.orders.size(), storage_);
+      if (--left == 0) break;
+    }
+  }
+  if (take.orders > 0) side.remove_front(*take.stopped_in, take.orders, storage_);
+  if (take.levels > 0) side.remove_best_levels(take.levels, storage_);
+}
+
+OrderBook::OrderBook(std::string_view book_symbol) : symbol(book_symbol) {}
+
+double OrderBook::best_bid() const noexcept {
+  return best_price(bids);
+}
+double OrderBook::best_ask() const noexcept {
+  return best_price(asks);
+}
+std::size_t OrderBook::total_bid_orders() const noexcept {
+  return bids.order_count();
+}
+std::size_t OrderBook::total_ask_orders() const noexcept {
+  return asks.order_count();
+}
+double OrderBook::spread() const noexcept {
+  return best_ask() - best_bid();
+}
+
+SubmitResult OrderBook::submit_order(Side side, double price, std::uint32_t quantity) {
+  const Ticks ticks = price_to_ticks(price);
+  const base::MonotonicInstant start = base::monotonic_now();
+  const std::uint64_t id = next_order_id;
+  const std::uint64_t following_order_id = base::checked_add(next_order_id, std::uint64_t{1});
+
+  const bool buying = side == Side::Buy;
+  Ladder& opposite = buying ? asks : bids;
+  Ladder& own = buying ? bids : asks;
+  std::uint32_t remaining = quantity;
+  // Built member by member, the fields known up front before the walk: initialised as one
+  // aggregate, the result would be cleared in bulk on every call.
+  SubmitResult result;
+  Order& order = result.order;
+  order.id = id;
+  order.price = price;
+  order.side = side;
+  order.symbol = symbol;
+  TradeList& trades = result.trades;
+  std::uint64_t trade_id = next_trade_id;
+  Take take;
+
+  for (LadderLevel& level : opposite.levels_best_first()) {
+    if (opposite.is_beyond(level.ticks, ticks) || remaining == 0) break;
+    std::size_t taken = 0;
+    PriceLevel::Iterator at = level.orders.begin();
+    for (; at != level.orders.end() && remaining > 0; ++at) {
+      const RestingOrder& resting = *at;
+      const std::uint32_t fill = std::min(resting.quantity, remaining);
+      Trade& trade = trades.append_blank();
+      trade.symbol = symbol;
+      trade.trade_id = trade_id;
+      trade.buy_order_id = buying ? id : resting.id;
+      trade.sell_order_id = buying ? resting.id : id;
+      trade.price = resting.price;
+      trade.quantity = fill;
+      trade.latency_ns = base::elapsed_ns(start, base::monotonic_now());
+      trade_id = base::checked_add(trade_id, std::uint64_t{1});
+      remaining -= fill;
+      if (fill < resting.quantity) {
+        take.partial = &*at;
+        take.partial_left = resting.quantity - fill;
+        break;
+      }
+      ++taken;
+    }
+    if (at != level.orders.end()) {
+      take.stopped_in = &level;
+      take.orders = taken;
+      break;
+    }
+    ++take.levels;
+  }
+
+  const std::int64_t timestamp = base::wall_clock_timestamp_ns();
+  if (remaining > 0) own.rest(ticks, RestingOrder{id, price, timestamp, remaining}, storage_);
+  // Nothing below can fail: the submission is committed. Every fill took a trade id, so one
+  // comparison tells whether anything was taken.
+  next_order_id = following_order_id;
+  order.timestamp = timestamp;
+  order.quantity = remaining;
+  if (trade_id != next_trade_id) {
+    take_off(opposite, take);
+    next_trade_id = trade_id;
+    // The book is whole again here. Only what leaves the book can leave its storage sparse, so
+    // the upkeep, which must not fail, goes last and only after a take.
+    keep_storage_dense();
+  }
+  return result;
+}
+
+}  // namespace orvane
