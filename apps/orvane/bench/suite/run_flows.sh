@@ -6,19 +6,17 @@
 #
 #   cmake --workflow --preset bench && apps/orvane/bench/suite/run_flows.sh [ROUNDS]
 #
-# ORVANE_FLOWS_BEFORE=/path/to/orvane_flows adds a third engine, "before", built from an earlier
+# ORVANE_FLOWS_BEFORE=/path/to/orvane_flows adds a third engine, "before", built from another
 # revision, to compare a change; runs that take longer than ORVANE_FLOWS_TIMEOUT seconds (default
-# 120) are recorded as "timeout".
+# 120) are recorded as "timeout". ORVANE_FLOWS names the driver (default: the bench preset's).
 set -euo pipefail
-here="$(cd "$(dirname "$0")" && pwd)"
-repo="$(cd "$here/../../../.." && pwd)"
-driver="${ORVANE_FLOWS:-$repo/build/bench/bin/orvane_flows}"
+# shellcheck source=common.sh source-path=SCRIPTDIR
+source "$(dirname "$0")/common.sh"
 before="${ORVANE_FLOWS_BEFORE:-}"
 limit="${ORVANE_FLOWS_TIMEOUT:-120}"
 rounds="${1:-3}"
-mapfile -t flows < <("$driver" --list)
+mapfile -t flows < <(suite_flows)
 sizes=(10000 100000 1000000)
-out="$here/flows.tsv"
 
 for flow in "${flows[@]}"; do
   for orders in "${sizes[@]}"; do
@@ -39,7 +37,8 @@ measure() {
   fi
 }
 
-{
+# Every run of every round, as flows.tsv holds them.
+measure_rounds() {
   printf 'flow\torders\tengine\tround\tns_per_order\tpeak_kib\n'
   for round in $(seq 1 "$rounds"); do
     for flow in "${flows[@]}"; do
@@ -50,6 +49,6 @@ measure() {
       done
     done
   done
-} >"$out.part"
-mv "$out.part" "$out"
-echo "wrote $out" >&2
+}
+
+write_data "$suite/flows.tsv" measure_rounds

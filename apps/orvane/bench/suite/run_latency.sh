@@ -7,19 +7,20 @@
 # resident KiB). latency_report.py turns it into the table and plot_latency.sh into the chart.
 #
 #   cmake --workflow --preset bench && apps/orvane/bench/suite/run_latency.sh [ROUNDS] [ORDERS]
+#
+# ORVANE_FLOWS names the driver (default: the bench preset's).
 set -euo pipefail
-here="$(cd "$(dirname "$0")" && pwd)"
-repo="$(cd "$here/../../../.." && pwd)"
-driver="${ORVANE_FLOWS:-$repo/build/bench/bin/orvane_flows}"
+# shellcheck source=common.sh source-path=SCRIPTDIR
+source "$(dirname "$0")/common.sh"
 rounds="${1:-3}"
 orders="${2:-1000000}"
-mapfile -t flows < <("$driver" --list)
-out="$here/latency.tsv"
+mapfile -t flows < <(suite_flows)
 
 # field NAME LINE: the value of NAME=… in the driver's line
 field() { sed -E "s/.*[ ^]$1=([^ ]+).*/\\1/" <<<" $2"; }
 
-{
+# Every run of every round, as latency.tsv holds them.
+measure_rounds() {
   printf 'flow\torders\tengine\thuge_pages\tround\tp50\tp99\tp99.9\tp99.99\tmax\ttimer_ns'
   printf '\tminor_faults\tpeak_kib\n'
   for round in $(seq 1 "$rounds"); do
@@ -38,6 +39,6 @@ field() { sed -E "s/.*[ ^]$1=([^ ]+).*/\\1/" <<<" $2"; }
       done
     done
   done
-} >"$out.part"
-mv "$out.part" "$out"
-echo "wrote $out" >&2
+}
+
+write_data "$suite/latency.tsv" measure_rounds

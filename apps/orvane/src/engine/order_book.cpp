@@ -1,15 +1,5 @@
-// The order book and its matching walk.
-//
-// Storage. Each side is a Ladder: a B+-tree of price levels keyed so that the best level comes
-// last, with the leaf of the best levels kept at hand. Matching starts at the best level and
-// removes levels only there, and most orders rest at or near the best price, so the common paths
-// touch one leaf and no inner node; an order resting anywhere else costs one descent of a
-// shallow tree, which keeps every submission at O(log levels + fills) however wide the book.
-// A level holds its first order inline and later ones in a queue of blocks that grow with the
-// level, so a one-order level costs one 64-byte tree slot and a long level fills at its head in
-// O(1). Tree nodes and order blocks of both sides come from one pool per book, which reuses
-// them and gives idle memory back to the system. Each ladder keeps its order total as orders
-// rest and leave, so the depth queries read a number.
+// OrderBook: the depth queries and submit_order, the matching walk. How a side stores its levels
+// and orders is its own header's business: ladder.hpp, price_level.hpp, detail/block_pool.hpp.
 //
 // A submission either completes or, when memory runs out, throws std::bad_alloc and leaves the
 // book exactly as it was, id counters included. Memory is asked for by the trade list as it grows,
@@ -21,8 +11,9 @@
 //      orders wholly taken from the level where it stopped and the partial fill of the next one.
 //   2. A remainder rests at the order's own limit, which either completes or throws leaving its
 //      ladder unchanged; the opposite side is not touched yet.
-//   3. What the walk took comes off the opposite side, which only gives storage back.
-//   4. The id counters move on.
+//   3. The order id counter moves on. When the walk took anything, what it took comes off the
+//      opposite side, which only gives storage back, the trade id counter moves on, and the
+//      storage upkeep runs (OrderBook::keep_storage_dense), which cannot fail.
 #include "orvane/order_book.hpp"
 
 #include <algorithm>

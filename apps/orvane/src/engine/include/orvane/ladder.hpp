@@ -59,9 +59,8 @@ struct alignas(64) LadderLevel {
 /// and removing best levels cost O(1) per level; the order total is kept as orders rest and
 /// leave, so reading it costs O(1). Memory, for any order of operations: at most 128 bytes a
 /// level in leaves and 3 in inner nodes, plus 2 leaves and 2 inner nodes a tree level at the
-/// edges (4 KiB + 4 KiB x height); a book built from one end takes 66 bytes a level, random
-/// insertion about 93. An emptied side keeps one leaf. A level's orders take at most 256 bytes an
-/// order more (see PriceLevel).
+/// edges (4 KiB + 4 KiB x height); a book built from one end takes 66 bytes a level. An emptied
+/// side keeps one leaf. A level's orders take at most 256 bytes an order more (see PriceLevel).
 ///
 /// Running out of memory: rest() either completes or throws std::bad_alloc with the ladder as it
 /// was (a split takes every node it needs before it changes anything).

@@ -95,7 +95,8 @@ struct OrderBook {
   /// Keeps the storage dense: when the pool's slabs hold far more than the blocks in use (a
   /// comparison of counters), moves the nodes and order blocks of sparse slabs into denser ones,
   /// so that memory follows what rests (see BlockPool for the bound). Best effort: short of
-  /// memory it stops with the book whole. Runs after every submission; O(1) amortised per block
+  /// memory it stops with the book whole. Runs after each submission that took something from the
+  /// book, since only what leaves the book can leave its storage sparse; O(1) amortised per block
   /// given back.
   void keep_storage_dense() noexcept {
     if (storage_.sparse()) [[unlikely]]

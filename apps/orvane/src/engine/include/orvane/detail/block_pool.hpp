@@ -11,10 +11,14 @@ namespace orvane::detail {
 /// to 4 KiB in powers of two, for the ladders' tree nodes and the levels' runs of orders.
 ///
 /// Blocks live in 64 KiB slabs, each slab holding blocks of one size: the slab's first block
-/// slot holds its header, so a block finds its slab by masking its address. Slabs are carved
-/// from regions mapped from the system, each twice the size of the one before (256 KiB up to
-/// 32 MiB), and a slab's blocks are handed out in address order before freed ones are reused, so
-/// a growing book touches each page once and pages it has never used cost nothing.
+/// slot holds its header, so a block finds its slab by masking its address. acquire() serves a
+/// size from the slab of that size that last joined the size's slabs with room (opened, or given
+/// room again): a block freed there if there is one, else the slab's next never-used block, in
+/// address order. When no slab of the size has room it opens one: an idle slab, else one whose
+/// pages went back to the system, else the next never-used slab of the newest region, and only
+/// when none is left a new region. Regions are mapped from the system, each twice the size of
+/// the one before (256 KiB up to 32 MiB); the part of a region that no slab has reached and no
+/// step has populated (below) costs no memory.
 ///
 /// First touches: a fault per fresh page inside a later acquire would cost each of many
 /// submissions a page fault. Instead, when a slab is carved past the populated part of its region,
@@ -29,7 +33,7 @@ namespace orvane::detail {
 /// block in use becomes idle, ready for blocks of any size. Let `keep` be a quarter of the slabs
 /// in use, but at least 16 (1 MiB). Idle slabs stay resident until there are more than twice
 /// `keep`; then the pages of all but `keep` of them go back to the system, neighbouring slabs in
-/// one call, and their address ranges stay mapped, to be reused first when the book grows again.
+/// one call, and their address ranges stay mapped, to be reused before any never-used slab.
 /// So idle slabs hold at most half the bytes of the slabs in use plus 2 MiB, and a book that
 /// churns around a steady size never maps or drops pages per order. Regions of 2 MiB and more
 /// ask for transparent huge pages, which saves a growing book most of its page faults. Regions
