@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the package preset and installs it into a fresh temporary prefix (build/ci-ship/prefix):
-# exactly the engine's and the base's public headers, and the command with its man page, pkg-config file and
-# shell completions. The embed and Debian package steps start from what this one leaves.
+# exactly the engine's and the base's public headers, and the command with its man page,
+# pkg-config file and shell completions. The embed and Debian package steps start from what this one leaves.
 set -euo pipefail
 # shellcheck source=../common.sh source-path=SCRIPTDIR
 source "$(dirname "$0")/../common.sh"
