@@ -5,7 +5,7 @@
 namespace orvane::app {
 
 void print_banner() {
-  for (const BannerLine& line : banner_lines)
+  for (const BannerLine& line : kBannerLines)
     print_styled_line(line.text, line.style);
 }
 

@@ -16,7 +16,7 @@
 namespace orvane::app {
 namespace {
 
-constexpr const char* worker_threads_variable = "ORVANE_WORKER_THREADS";
+constexpr const char* kWorkerThreadsVariable = "ORVANE_WORKER_THREADS";
 
 void out_of_memory() {
   base::fatal_memory_exhausted();
@@ -25,11 +25,11 @@ void out_of_memory() {
 }  // namespace
 
 std::size_t worker_count_from_environment() {
-  const char* value = std::getenv(worker_threads_variable);
+  const char* value = std::getenv(kWorkerThreadsVariable);
   if (value == nullptr) return platform::default_worker_count();
   const auto count = platform::parse_worker_count(value);
   if (!count) {
-    base::fatal_error(std::string(worker_threads_variable) + " must be a positive integer, got " +
+    base::fatal_error(std::string(kWorkerThreadsVariable) + " must be a positive integer, got " +
                       quoted_value(value));
   }
   return *count;

@@ -29,11 +29,11 @@ void append_escaped(std::string& out, char c) {
     out += c;
     return;
   }
-  constexpr std::array<char, 16> hex{'0', '1', '2', '3', '4', '5', '6', '7',
-                                     '8', '9', 'a', 'b', 'c', 'd', 'e', 'f'};
+  constexpr std::array<char, 16> kHex{'0', '1', '2', '3', '4', '5', '6', '7',
+                                      '8', '9', 'a', 'b', 'c', 'd', 'e', 'f'};
   out += "\\x";
-  out += hex[byte >> 4];
-  out += hex[byte & 0xf];
+  out += kHex[byte >> 4];
+  out += kHex[byte & 0xf];
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ struct OrdersCase {
   const char* reason;  // empty when the value is accepted
 };
 
-constexpr std::array<OrdersCase, 9> orders_cases{{
+constexpr std::array<OrdersCase, 9> kOrdersCases{{
     {"100000", ""},
     {"", "cannot parse integer from empty string"},
     {"1e5", "invalid digit found in string"},
@@ -56,7 +56,7 @@ constexpr std::array<OrdersCase, 9> orders_cases{{
 }};
 
 TEST(Cli, OrdersConversionGivesTheExactReason) {
-  for (const OrdersCase& c : orders_cases) {
+  for (const OrdersCase& c : kOrdersCases) {
     SCOPED_TRACE(c.text);
     const auto converted = convert_orders(c.text);
     if (std::string_view(c.reason).empty()) {

@@ -25,7 +25,7 @@ ProcessResult run(const std::vector<std::string>& arguments,
                                     .environment = std::move(environment)});
 }
 
-constexpr const char* top_help =
+constexpr const char* kTopHelp =
     "Orvane - Sub-5us Limit Order Book Zero-Cloud Trading Simulator & Backtester\n"
     "\n"
     "Usage: orvane.exe [COMMAND]\n"
@@ -40,7 +40,7 @@ constexpr const char* top_help =
     "  -h, --help     Print help\n"
     "  -V, --version  Print version\n";
 
-constexpr const char* benchmark_help =
+constexpr const char* kBenchmarkHelp =
     "Run institutional sub-microsecond limit order book benchmark\n"
     "\n"
     "Usage: orvane.exe benchmark [OPTIONS]\n"
@@ -49,7 +49,7 @@ constexpr const char* benchmark_help =
     "  -o, --orders <ORDERS>  [default: 100000]\n"
     "  -h, --help             Print help\n";
 
-constexpr const char* paper_session_help =
+constexpr const char* kPaperSessionHelp =
     "Launch interactive paper trading session with INR 10,00,000 virtual capital\n"
     "\n"
     "Usage: orvane.exe paper-session\n"
@@ -65,15 +65,15 @@ struct ScreenCase {
 TEST(CommandLineEndToEnd, HelpScreensNameTheProgramFileAndExitZero) {
   const test_support::NamedLink link(ORVANE_BINARY, "orvane.exe");
   const std::vector<ScreenCase> cases{
-      {{"--help"}, top_help},
-      {{"-h"}, top_help},
-      {{"help"}, top_help},
-      {{"benchmark", "--help"}, benchmark_help},
-      {{"benchmark", "-h"}, benchmark_help},
-      {{"help", "benchmark"}, benchmark_help},
-      {{"benchmark", "--orders", "5", "--help"}, benchmark_help},
-      {{"paper-session", "--help"}, paper_session_help},
-      {{"help", "paper-session"}, paper_session_help},
+      {{"--help"}, kTopHelp},
+      {{"-h"}, kTopHelp},
+      {{"help"}, kTopHelp},
+      {{"benchmark", "--help"}, kBenchmarkHelp},
+      {{"benchmark", "-h"}, kBenchmarkHelp},
+      {{"help", "benchmark"}, kBenchmarkHelp},
+      {{"benchmark", "--orders", "5", "--help"}, kBenchmarkHelp},
+      {{"paper-session", "--help"}, kPaperSessionHelp},
+      {{"help", "paper-session"}, kPaperSessionHelp},
       {{"help", "help"},
        "Print this message or the help of the given subcommand(s)\n"
        "\n"

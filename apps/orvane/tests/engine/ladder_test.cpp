@@ -263,17 +263,17 @@ TEST(Ladder, OneEndBuildFillsItsNodes) {
 TEST(Ladder, SplitsInsideAFullTreeLeaveEachPartHalfFull) {
   // Arrival n rests at 1000 + 3n, so leaf k holds arrivals 31k to 31k + 30, and the inner node
   // above it is k / 128.
-  constexpr auto arrival_ticks = [](std::size_t n) { return static_cast<Ticks>(1000 + 3 * n); };
+  const auto arrival_ticks = [](std::size_t n) { return static_cast<Ticks>(1000 + 3 * n); };
   struct Inside {
     const char* name;
     Ticks ticks;
   };
-  const std::array<Inside, 3> kInsides = {{
+  const std::array<Inside, 3> insides = {{
       {"past the last level of a leaf inside", arrival_ticks(5 * 31 + 30) + 1},
       {"past the last leaf of the first inner node", arrival_ticks(128 * 31 - 1) + 1},
       {"inside the first leaf of the second inner node", arrival_ticks(128 * 31 + 10) + 1},
   }};
-  for (const Inside& inside : kInsides) {
+  for (const Inside& inside : insides) {
     SCOPED_TRACE(inside.name);
     BlockPool pool;
     Ladder ladder = Access::make_ladder(Side::Buy);

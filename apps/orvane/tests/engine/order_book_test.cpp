@@ -81,8 +81,7 @@ TEST(OrderBook, OneSidedBookSpreadCountsTheEmptySideAsZero) {
 }
 
 // The book of the scripted session: two asks and two bids that do not cross.
-class SeededBook : public ::testing::Test {
- protected:
+struct SeededBook : ::testing::Test {
   void SetUp() override {
     for (const auto& [side, price, quantity] :
          {std::tuple{Side::Sell, 2980.0, 250U}, std::tuple{Side::Sell, 2981.5, 500U},

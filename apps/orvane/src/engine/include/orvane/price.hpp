@@ -16,10 +16,10 @@ using Ticks = std::uint64_t;
   // Below one half everything rounds to 0: zero, negatives and NaN too.
   if (!(product >= 0.5)) return 0;
   // From 2^52 on every double is a whole number, so there is nothing to round.
-  constexpr double two_pow_52 = 4503599627370496.0;
-  constexpr double two_pow_64 = 18446744073709551616.0;
-  if (product >= two_pow_52) {
-    return product >= two_pow_64 ? std::numeric_limits<Ticks>::max() : static_cast<Ticks>(product);
+  constexpr double kTwoPow52 = 4503599627370496.0;
+  constexpr double kTwoPow64 = 18446744073709551616.0;
+  if (product >= kTwoPow52) {
+    return product >= kTwoPow64 ? std::numeric_limits<Ticks>::max() : static_cast<Ticks>(product);
   }
   // From 0.5 to 2^52, adding one half and truncating rounds halves away from zero exactly: the
   // sum is exact unless it crosses a power of two, and then it rounds to at least that power,

@@ -13,13 +13,13 @@ struct BannerLine {
   platform::TextStyle style;
 };
 
-inline constexpr std::string_view banner_rule =
+inline constexpr std::string_view kBannerRule =
     "================================================================================";
 
 // The last rule carries its own line feed inside the styling, which leaves an empty line
 // between the banner and what follows.
-inline constexpr std::array<BannerLine, 4> banner_lines{{
-    {banner_rule, {.colour = platform::Colour::Cyan}},
+inline constexpr std::array<BannerLine, 4> kBannerLines{{
+    {kBannerRule, {.colour = platform::Colour::Cyan}},
     {"   ORVANE (orvane) \u2014 HIGH-SPEED TRADING SIMULATOR",
      {.bold = true, .colour = platform::Colour::Cyan}},
     {"   Zero-Cloud Architecture | Sub-5us LOB | INR 10,00,000 Virtual Capital",
