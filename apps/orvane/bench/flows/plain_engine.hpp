@@ -16,7 +16,9 @@ namespace orvane::flows {
 /// nothing tuned. Ladders are maps of price ticks to vectors of orders, every order and trade
 /// owns a std::string symbol, every submission returns a fresh vector of trades, and the clocks
 /// are read as the engine reads them: monotonic at the start and per fill, the wall clock once.
-/// Not part of the product.
+/// Not part of the product. The tests' reference model (tests/support/reference_book.hpp) is a
+/// second plain book because it answers another question: what the rules say, written to be
+/// obviously right (one list, scanned in full), far too slow to be a yardstick.
 class PlainBook {
  public:
   struct Order {

@@ -36,7 +36,9 @@ struct ReferenceOrder {
 
 /// The matching rules as plainly as they can be written: one list of resting orders of both
 /// sides in arrival order, scanned in full for the best counterparty before every fill. Slow on
-/// purpose; nothing is shared with the engine but the record types.
+/// purpose; nothing is shared with the engine but the record types. The flow suite's plain book
+/// (bench/flows/plain_engine.hpp) is a second one because it answers another question: how fast
+/// the usual way is, so it is written with the usual containers and clocks, not for obviousness.
 class ReferenceBook {
  public:
   struct Result {
