@@ -4,8 +4,6 @@
 
 #include <array>
 
-#include "platform/styled_text.hpp"
-
 namespace orvane::platform {
 namespace {
 

@@ -8,7 +8,7 @@
 #include "platform/command_definition.hpp"
 #include "platform/command_scan.hpp"
 #include "platform/console.hpp"
-#include "platform/styled_text.hpp"
+#include "platform/text_style.hpp"
 
 namespace orvane::platform {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/command_definition.hpp"
-#include "platform/styled_text.hpp"
+#include "platform/text_style.hpp"
 
 namespace orvane::platform {
 

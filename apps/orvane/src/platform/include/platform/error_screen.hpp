@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/styled_text.hpp"
+#include "platform/text_style.hpp"
 
 namespace orvane::platform {
 

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "platform/command_definition.hpp"
-#include "platform/styled_text.hpp"
+#include "platform/text_style.hpp"
 
 namespace orvane::platform {
 
