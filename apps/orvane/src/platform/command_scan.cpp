@@ -6,7 +6,7 @@
 
 #include "platform/entry_forms.hpp"
 #include "platform/jaro_similarity.hpp"
-#include "platform/program_name.hpp"
+#include "platform/process_arguments.hpp"
 #include "platform/screen_style.hpp"
 #include "platform/usage_line.hpp"
 #include "platform/utf8.hpp"

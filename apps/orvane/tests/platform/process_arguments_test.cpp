@@ -1,4 +1,4 @@
-#include "platform/program_name.hpp"
+#include "platform/process_arguments.hpp"
 
 #include <gtest/gtest.h>
 
