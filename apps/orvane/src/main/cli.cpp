@@ -4,7 +4,8 @@
 #include <limits>
 
 #include "output.hpp"
-#include "platform/command_line.hpp"
+#include "platform/command_scan.hpp"
+#include "platform/command_screen.hpp"
 #include "platform/decimal_integer.hpp"
 
 namespace orvane {

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/command_line.hpp"
+#include "platform/command_scan.hpp"
+#include "platform/command_screen.hpp"
 
 namespace orvane {
 namespace {
