@@ -6,6 +6,7 @@
 //
 // Input: the words of the argument vector separated by NUL bytes, argv[0] first. An empty input
 // is an empty argument vector.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -19,8 +20,8 @@
 #include <vector>
 
 #include "orvane/app/cli.hpp"
-#include "orvane/platform/command_line.hpp"
 #include "orvane/platform/command_scan.hpp"
+#include "orvane/platform/command_screen.hpp"
 
 namespace {
 
@@ -30,6 +31,7 @@ using orvane::platform::ScanOutcome;
 using orvane::platform::Screen;
 using orvane::platform::StandardStream;
 using orvane::platform::UsageError;
+using orvane::platform::UsageErrorKind;
 using orvane::platform::VersionRequest;
 
 constexpr std::string_view kMoreInformation = "\n\nFor more information, try '--help'.\n";
@@ -197,23 +199,21 @@ void check_error_screen(const std::string& screen) {
 }
 
 // A word after "--" is a value, never a subcommand: it is reported as an unexpected argument,
-// with no tip. A tip never suggests the very word that was not recognised.
-void check_usage_error(const UsageError& error, const std::vector<std::string>& words) {
-  const std::string message = error.message.render(false);
-  if (words.size() > 2 && words[1] == "--" &&
-      message != "unexpected argument '" + words[2] + "' found") {
-    fail("a word after \"--\" is not an unexpected argument", message);
+// with no suggestion, so the usage line follows the message. A suggestion never names the very
+// word that was not recognised.
+void check_usage_error(const UsageError& error, const std::vector<std::string>& words,
+                       const std::string& screen) {
+  const bool has_suggestion = !error.similar_subcommands.empty() || error.similar_option;
+  if (words.size() > 2 && words[1] == "--") {
+    if (error.kind != UsageErrorKind::UnexpectedWord || error.word != words[2])
+      fail("a word after \"--\" is not an unexpected argument", screen);
+    if (has_suggestion) fail("a word after \"--\" gets a suggestion", screen);
+    if (!screen.starts_with("error: unexpected argument '" + words[2] + "' found\n\nUsage: "))
+      fail("a word after \"--\" has another screen", screen);
   }
-  if (words.size() > 2 && words[1] == "--" && !error.tips.empty())
-    fail("a word after \"--\" gets a tip", message);
-  constexpr std::string_view kUnrecognized = "unrecognized subcommand '";
-  if (!message.starts_with(kUnrecognized) || !message.ends_with('\'')) return;
-  const std::string_view word = std::string_view(message).substr(
-      kUnrecognized.size(), message.size() - kUnrecognized.size() - 1);
-  for (const auto& tip : error.tips) {
-    if (tip.render(false) == "a similar subcommand exists: '" + std::string(word) + "'")
-      fail("a tip suggests the word that was not recognised", message);
-  }
+  if (error.kind == UsageErrorKind::UnknownSubcommand &&
+      std::ranges::find(error.similar_subcommands, error.word) != error.similar_subcommands.end())
+    fail("a suggestion names the word that was not recognised", error.word);
 }
 
 void check_help_screen(const HelpRequest& help, const std::string& screen) {
@@ -303,7 +303,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (screen->stream != StandardStream::Error || screen->exit_status != 2)
       fail("usage error not on standard error with status 2");
     check_error_screen(plain);
-    check_usage_error(std::get<UsageError>(outcome), words);
+    check_usage_error(std::get<UsageError>(outcome), words, plain);
   }
   return 0;
 }

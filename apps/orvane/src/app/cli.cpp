@@ -4,7 +4,8 @@
 #include <limits>
 
 #include "orvane/app/output.hpp"
-#include "orvane/platform/command_line.hpp"
+#include "orvane/platform/command_scan.hpp"
+#include "orvane/platform/command_screen.hpp"
 #include "orvane/platform/decimal_integer.hpp"
 
 namespace orvane::app {

@@ -8,7 +8,7 @@
 namespace orvane::platform {
 namespace {
 
-constexpr double suggestion_threshold = 0.7;
+constexpr double kSuggestionThreshold = 0.7;
 
 }  // namespace
 
@@ -58,7 +58,7 @@ std::vector<std::string> similar_names(std::string_view word,
   std::vector<std::pair<double, std::string>> scored;
   for (const std::string& candidate : candidates) {
     const double score = jaro_similarity(word, candidate);
-    if (score > suggestion_threshold) scored.emplace_back(score, candidate);
+    if (score > kSuggestionThreshold) scored.emplace_back(score, candidate);
   }
   std::ranges::stable_sort(scored, std::ranges::less{}, &std::pair<double, std::string>::first);
   std::vector<std::string> names;

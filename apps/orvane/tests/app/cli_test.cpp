@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "orvane/platform/command_line.hpp"
+#include "orvane/platform/command_scan.hpp"
+#include "orvane/platform/command_screen.hpp"
 
 namespace orvane::app {
 namespace {

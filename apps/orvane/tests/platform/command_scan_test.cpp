@@ -3,39 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "orvane/platform/command_line.hpp"
-#include "orvane/platform/decimal_integer.hpp"
+#include "support/tool_definition.hpp"
 
 namespace orvane::platform {
 namespace {
-
-std::expected<std::int64_t, std::string> convert_count(std::string_view text) {
-  return parse_decimal_in_range(text, 0, 99);
-}
-
-// A small tool with one subcommand that takes a value: `tool run [-n <COUNT>]`, `tool stop`. A
-// scan stores the count in `count`.
-CommandDefinition tool_definition(std::int64_t& count) {
-  return with_automatic_entries(CommandDefinition{
-      .name = "tool",
-      .about = "A tool",
-      .version = "2.0.0",
-      .subcommands = {
-          CommandDefinition{
-              .name = "run",
-              .about = "Run it",
-              .options = {OptionDefinition{.short_name = 'n',
-                                           .long_name = "count",
-                                           .value_name = "COUNT",
-                                           .default_value = "7",
-                                           .store = store_into(count, convert_count)}}},
-          CommandDefinition{.name = "stop", .about = "Stop it"},
-      }});
-}
 
 // What a scan of `tool` followed by `words` ends in, and the count it stored (-1: none).
 struct Scanned {
@@ -48,23 +22,6 @@ Scanned scan(std::vector<std::string> words) {
   Scanned scanned;
   scanned.outcome = scan_command_line(tool_definition(scanned.count), words);
   return scanned;
-}
-
-// The screen for `tool` followed by `words`; a scan that ends in a match fails the test.
-Screen screen_of(std::vector<std::string> words) {
-  std::int64_t count = -1;
-  const CommandDefinition definition = tool_definition(count);
-  words.insert(words.begin(), "/opt/tool");
-  std::optional<Screen> screen = screen_for(definition, scan_command_line(definition, words));
-  if (!screen) {
-    ADD_FAILURE() << "a match, not a screen";
-    return Screen{};
-  }
-  return *screen;
-}
-
-std::string plain_screen(const std::vector<std::string>& words) {
-  return screen_of(words).text.render(false);
 }
 
 struct ValueCase {
@@ -130,105 +87,69 @@ TEST(CommandScan, FirstHelpOrVersionRequestEndsTheScan) {
   }
 }
 
+// The suggestion of an error in one line: "sub --name", "--name", or subcommand names joined by
+// ", ".
+std::string suggestion_of(const UsageError& error) {
+  if (error.similar_option) {
+    const OptionSuggestion& option = *error.similar_option;
+    return (option.subcommand.empty() ? "" : option.subcommand + " ") + "--" + option.long_name;
+  }
+  std::string names;
+  for (const std::string& name : error.similar_subcommands)
+    names += (names.empty() ? "" : ", ") + name;
+  return names;
+}
+
 struct ErrorCase {
   std::vector<std::string> words;
-  const char* screen;
+  UsageErrorKind kind;
+  const char* word;
+  const char* option;      // long name of the option concerned, empty for none
+  const char* usage_name;  // names the command in error
+  const char* suggestion;  // as suggestion_of writes it
 };
 
-TEST(CommandScan, ReportsEachKindOfUsageError) {
+TEST(CommandScan, ReportsWhatIsWrongAndInWhichCommand) {
+  using Kind = UsageErrorKind;
   const std::vector<ErrorCase> cases{
-      {{"rum"},
-       "error: unrecognized subcommand 'rum'\n\n  tip: a similar subcommand exists: 'run'\n\n"
-       "Usage: tool [COMMAND]\n\nFor more information, try '--help'.\n"},
-      {{"xyz"},
-       "error: unrecognized subcommand 'xyz'\n\nUsage: tool [COMMAND]\n\n"
-       "For more information, try '--help'.\n"},
-      {{"run", "extra"},
-       "error: unexpected argument 'extra' found\n\nUsage: tool run [OPTIONS]\n\n"
-       "For more information, try '--help'.\n"},
-      {{"run", "-x"},
-       "error: unexpected argument '-x' found\n\nUsage: tool run [OPTIONS]\n\n"
-       "For more information, try '--help'.\n"},
-      // An unknown short name is quoted as one character: whole when it is well-formed UTF-8,
-      // byte by byte when it is not.
-      {{"run", "-\xc3\xa9x"},
-       "error: unexpected argument '-\xc3\xa9' found\n\nUsage: tool run [OPTIONS]\n\n"
-       "For more information, try '--help'.\n"},
-      {{"run", "-\xc3x"},
-       "error: unexpected argument '-\xc3' found\n\nUsage: tool run [OPTIONS]\n\n"
-       "For more information, try '--help'.\n"},
-      // A hyphenated word after an option is an option, not its value.
-      {{"run", "--count", "-1"},
-       "error: unexpected argument '-1' found\n\nUsage: tool run [OPTIONS]\n\n"
-       "For more information, try '--help'.\n"},
-      {{"run", "--count"},
-       "error: a value is required for '--count <COUNT>' but none was supplied\n\n"
-       "For more information, try '--help'.\n"},
-      {{"run", "-n", "--help"},
-       "error: a value is required for '--count <COUNT>' but none was supplied\n\n"
-       "For more information, try '--help'.\n"},
-      {{"run", "-n", "1", "--count=2"},
-       "error: the argument '--count <COUNT>' cannot be used multiple times\n\n"
-       "Usage: tool run [OPTIONS]\n\nFor more information, try '--help'.\n"},
-      // A lone "-" is a value like any other word.
-      {{"run", "-n", "-"},
-       "error: invalid value '-' for '--count <COUNT>': invalid digit found in string\n\n"
-       "For more information, try '--help'.\n"},
-      {{"run", "-n="},
-       "error: invalid value '' for '--count <COUNT>': cannot parse integer from empty string\n\n"
-       "For more information, try '--help'.\n"},
-      {{"run", "-n", "100"},
-       "error: invalid value '100' for '--count <COUNT>': 100 is not in 0..=99\n\n"
-       "For more information, try '--help'.\n"},
-      // A close long name is suggested, and the usage line then shows the option.
-      {{"run", "--cuont", "1"},
-       "error: unexpected argument '--cuont' found\n\n  tip: a similar argument exists: "
-       "'--count'\n\nUsage: tool run --count <COUNT>\n\nFor more information, try '--help'.\n"},
-      // An option of a subcommand given before that subcommand is pointed out.
-      {{"--count", "1", "run"},
-       "error: unexpected argument '--count' found\n\n  tip: 'run --count' exists\n\n"
-       "Usage: tool [COMMAND]\n\nFor more information, try '--help'.\n"},
-      {{"run", "--version"},
-       "error: unexpected argument '--version' found\n\nUsage: tool run [OPTIONS]\n\n"
-       "For more information, try '--help'.\n"},
-      {{"run", "--help=yes"},
-       "error: unexpected value 'yes' for '--help' found; no more were expected\n\n"
-       "Usage: tool run [OPTIONS]\n\nFor more information, try '--help'.\n"},
-      {{"help", "run", "deeper"},
-       "error: unrecognized subcommand 'deeper'\n\nUsage: tool run [OPTIONS]\n\n"
-       "For more information, try '--help'.\n"},
-      {{"stop", "--", "run"},
-       "error: unexpected argument 'run' found\n\nUsage: tool stop\n\n"
-       "For more information, try '--help'.\n"},
+      {{"rum"}, Kind::UnknownSubcommand, "rum", "", "tool", "run"},
+      {{"help", "run", "deeper"}, Kind::UnknownSubcommand, "deeper", "", "tool run", ""},
+      {{"stop", "--", "run"}, Kind::UnexpectedWord, "run", "", "tool stop", ""},
+      {{"run", "-xn"}, Kind::UnknownShortOption, "-x", "", "tool run", ""},
+      {{"run", "-n", "1", "--cuont", "2"},
+       Kind::UnknownLongOption,
+       "--cuont",
+       "",
+       "tool run",
+       "--count"},
+      {{"--count", "1", "stop", "run"},
+       Kind::UnknownLongOption,
+       "--count",
+       "",
+       "tool",
+       "run --count"},
+      {{"run", "-n", "x"}, Kind::InvalidValue, "x", "count", "tool run", ""},
+      {{"run", "-n", "1", "-n2"}, Kind::RepeatedOption, "2", "count", "tool run", ""},
+      {{"run", "--help=no"}, Kind::ValueOnFlag, "no", "help", "tool run", ""},
+      // A value does not start with a hyphen. A known option in its place leaves the value
+      // missing; an unknown one is the likelier mistake, and is reported instead.
+      {{"run", "-n"}, Kind::MissingValue, "", "count", "tool run", ""},
+      {{"run", "-n", "--"}, Kind::MissingValue, "", "count", "tool run", ""},
+      {{"run", "-n", "-h"}, Kind::MissingValue, "", "count", "tool run", ""},
+      {{"run", "-n", "--cont=1"}, Kind::UnknownLongOption, "--cont", "", "tool run", "--count"},
+      {{"run", "--count", "-y"}, Kind::UnknownShortOption, "-y", "", "tool run", ""},
   };
   for (const ErrorCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.words));
-    const Screen screen = screen_of(c.words);
-    EXPECT_EQ(screen.stream, StandardStream::Error);
-    EXPECT_EQ(screen.exit_status, 2);
-    EXPECT_EQ(screen.text.render(false), c.screen);
+    const ScanOutcome outcome = scan(c.words).outcome;
+    const auto* error = std::get_if<UsageError>(&outcome);
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->kind, c.kind);
+    EXPECT_EQ(error->word, c.word);
+    EXPECT_EQ(error->option.long_name, c.option);
+    EXPECT_EQ(error->usage_name, c.usage_name);
+    EXPECT_EQ(suggestion_of(*error), c.suggestion);
   }
-}
-
-TEST(CommandScan, HelpAndVersionScreensGoToStandardOutputWithStatusZero) {
-  for (const std::vector<std::string>& words :
-       {std::vector<std::string>{"--help"}, std::vector<std::string>{"-V"}}) {
-    SCOPED_TRACE(words.front());
-    const Screen screen = screen_of(words);
-    EXPECT_EQ(screen.stream, StandardStream::Output);
-    EXPECT_EQ(screen.exit_status, 0);
-  }
-  EXPECT_EQ(plain_screen({"--version"}), "tool 2.0.0\n");
-  EXPECT_EQ(plain_screen({"stop", "--help"}),
-            "Stop it\n\nUsage: tool stop\n\nOptions:\n  -h, --help  Print help\n");
-}
-
-TEST(CommandScan, ErrorScreenCarriesItsStylesWhenColourIsOn) {
-  EXPECT_EQ(screen_of({"rum"}).text.render(true),
-            "\x1b[1;31merror:\x1b[0m unrecognized subcommand '\x1b[33mrum\x1b[0m'\n\n"
-            "  \x1b[32mtip:\x1b[0m a similar subcommand exists: '\x1b[32mrun\x1b[0m'\n\n"
-            "\x1b[1;4mUsage:\x1b[0m \x1b[1mtool\x1b[0m [COMMAND]\n\n"
-            "For more information, try '\x1b[1m--help\x1b[0m'.\n");
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ struct ParseCase {
   const char* reason;
 };
 
-constexpr std::array<ParseCase, 17> parse_cases{{
+constexpr std::array<ParseCase, 17> kParseCases{{
     {"0", 0, ""},
     {"+250", 250, ""},
     {"00250", 250, ""},
@@ -36,7 +36,7 @@ constexpr std::array<ParseCase, 17> parse_cases{{
 }};
 
 TEST(DecimalInteger, ParsesSignedDecimalOrGivesTheReason) {
-  for (const ParseCase& c : parse_cases) {
+  for (const ParseCase& c : kParseCases) {
     SCOPED_TRACE(c.text);
     const auto parsed = parse_signed_decimal(c.text);
     if (std::string_view(c.reason).empty()) {
@@ -68,15 +68,15 @@ TEST(DecimalInteger, UnsignedTakesDigitsOnly) {
 }
 
 TEST(DecimalInteger, RangeCheckNamesTheParsedValueAndTheRange) {
-  constexpr std::int64_t max = 4294967295;
-  EXPECT_EQ(parse_decimal_in_range("4294967295", 0, max).value(), max);
-  EXPECT_EQ(parse_decimal_in_range("0", 0, max).value(), 0);
-  EXPECT_EQ(parse_decimal_in_range("4294967296", 0, max).error(),
+  constexpr std::int64_t kMax = 4294967295;
+  EXPECT_EQ(parse_decimal_in_range("4294967295", 0, kMax).value(), kMax);
+  EXPECT_EQ(parse_decimal_in_range("0", 0, kMax).value(), 0);
+  EXPECT_EQ(parse_decimal_in_range("4294967296", 0, kMax).error(),
             "4294967296 is not in 0..=4294967295");
-  EXPECT_EQ(parse_decimal_in_range("-1", 0, max).error(), "-1 is not in 0..=4294967295");
-  EXPECT_EQ(parse_decimal_in_range("+004294967296", 0, max).error(),
+  EXPECT_EQ(parse_decimal_in_range("-1", 0, kMax).error(), "-1 is not in 0..=4294967295");
+  EXPECT_EQ(parse_decimal_in_range("+004294967296", 0, kMax).error(),
             "4294967296 is not in 0..=4294967295");
-  EXPECT_EQ(parse_decimal_in_range("abc", 0, max).error(), "invalid digit found in string");
+  EXPECT_EQ(parse_decimal_in_range("abc", 0, kMax).error(), "invalid digit found in string");
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ struct JaroCase {
   double expected;
 };
 
-constexpr std::array<JaroCase, 11> jaro_cases{{
+constexpr std::array<JaroCase, 11> kJaroCases{{
     {"", "", 1.0},
     {"", "help", 0.0},
     {"help", "help", 1.0},
@@ -30,7 +30,7 @@ constexpr std::array<JaroCase, 11> jaro_cases{{
 }};
 
 TEST(JaroSimilarity, MatchesKnownValues) {
-  for (const JaroCase& c : jaro_cases) {
+  for (const JaroCase& c : kJaroCases) {
     SCOPED_TRACE(std::string(c.a) + " / " + c.b);
     EXPECT_NEAR(jaro_similarity(c.a, c.b), c.expected, 1e-9);
     EXPECT_NEAR(jaro_similarity(c.b, c.a), c.expected, 1e-9);

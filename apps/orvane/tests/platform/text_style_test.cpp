@@ -4,8 +4,6 @@
 
 #include <array>
 
-#include "orvane/platform/styled_text.hpp"
-
 namespace orvane::platform {
 namespace {
 
@@ -14,7 +12,7 @@ struct StyleCase {
   const char* expected;
 };
 
-constexpr std::array<StyleCase, 6> style_cases{{
+constexpr std::array<StyleCase, 6> kStyleCases{{
     {{}, "text"},
     {{.colour = Colour::Cyan}, "\x1b[36mtext\x1b[0m"},
     {{.bold = true, .colour = Colour::Cyan}, "\x1b[1;36mtext\x1b[0m"},
@@ -24,7 +22,7 @@ constexpr std::array<StyleCase, 6> style_cases{{
 }};
 
 TEST(TextStyle, WritesStyleCodeBeforeColourCode) {
-  for (const StyleCase& c : style_cases) {
+  for (const StyleCase& c : kStyleCases) {
     SCOPED_TRACE(c.expected);
     EXPECT_EQ(apply_style("text", c.style), c.expected);
   }

@@ -16,7 +16,7 @@ struct CharacterCase {
   bool well_formed;
 };
 
-constexpr std::array<CharacterCase, 12> character_cases{{
+constexpr std::array<CharacterCase, 12> kCharacterCases{{
     {"ab", U'a', 1, true},
     {"\xc3\xa9t\xc3\xa9", U'\u00e9', 2, true},
     {"\xe2\x80\x94", U'\u2014', 3, true},
@@ -34,7 +34,7 @@ constexpr std::array<CharacterCase, 12> character_cases{{
 }};
 
 TEST(Utf8, ReadsTheCharacterAtTheStart) {
-  for (const CharacterCase& c : character_cases) {
+  for (const CharacterCase& c : kCharacterCases) {
     SCOPED_TRACE(::testing::PrintToString(c.text));
     const Utf8Character character = first_character(c.text);
     EXPECT_EQ(character.code_point, c.code_point);

@@ -1,12 +1,17 @@
 #pragma once
 
+// The scan of an argument list against a command definition, and what it ends in: a match, a
+// request for help or for the version, or a usage error that says what is wrong and where. How
+// any of these reads on a screen is not decided here.
+
+#include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "orvane/platform/command_definition.hpp"
-#include "orvane/platform/error_screen.hpp"
 
 namespace orvane::platform {
 
@@ -24,6 +29,44 @@ struct HelpRequest {
 
 /// The user asked for the version line.
 struct VersionRequest {};
+
+/// The mistakes a command line can hold, each with the fields of UsageError it sets.
+enum class UsageErrorKind : std::uint8_t {
+  MissingValue,        ///< `option` was given no value
+  InvalidValue,        ///< `word` is not a value of `option`, for `reason`
+  RepeatedOption,      ///< `option` was given a second value, `word`
+  ValueOnFlag,         ///< `word` was attached to the flag `option`
+  UnknownShortOption,  ///< `word`, "-" and one character, names no option of the command
+  UnknownLongOption,   ///< `word`, "--" and a name, names no option; see `similar_option`
+  UnexpectedWord,      ///< `word` where the command takes no positional
+  UnknownSubcommand,   ///< `word` names no subcommand; see `similar_subcommands`
+};
+
+/// A long option that an unknown one may have been meant as: one of the command in error, or one
+/// of a subcommand that the user names later on the line, which the option has to follow.
+struct OptionSuggestion {
+  std::string subcommand{};  // empty for an option of the command in error
+  std::string long_name{};   // without the leading "--"
+};
+
+/// A malformed command line: what is wrong and where, as values that do not depend on the
+/// definition or the argument list outliving them.
+struct UsageError {
+  UsageErrorKind kind = UsageErrorKind::UnexpectedWord;
+  std::string word{};         // the user's text the error is about
+  OptionDefinition option{};  // the option concerned, for the value errors; else left empty
+  std::string reason{};       // why `word` is not a value of `option`
+  // Where: the command whose words were being scanned, by its subcommand path from the top and
+  // by its name on usage lines (program name and path), and the options given to it before the
+  // error, in that order.
+  std::vector<std::string> subcommand_path{};
+  std::string usage_name{};
+  std::vector<OptionDefinition> given{};
+  // What the user may have meant: subcommand names similar to `word`, least similar first, and
+  // the long option most similar to it.
+  std::vector<std::string> similar_subcommands{};
+  std::optional<OptionSuggestion> similar_option{};
+};
 
 using ScanOutcome = std::variant<ScanMatch, HelpRequest, VersionRequest, UsageError>;
 

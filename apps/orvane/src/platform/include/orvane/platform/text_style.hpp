@@ -1,8 +1,11 @@
 #pragma once
 
+// Emphasis on a terminal: a style, and text made of runs that each carry one.
+
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orvane::platform {
 
@@ -30,5 +33,21 @@ struct TextStyle {
 /// The text wrapped in escape sequences: ESC "[" codes joined by ";" "m", the text, ESC "[0m".
 /// Codes come in the order bold, underline, colour. A plain style yields the text unchanged.
 [[nodiscard]] std::string apply_style(std::string_view text, TextStyle style);
+
+/// One run of text that shares a style.
+struct StyledSpan {
+  std::string text{};
+  TextStyle style{};
+};
+
+/// Text made of styled runs, rendered with or without escape sequences once the target stream
+/// is known.
+struct StyledText {
+  std::vector<StyledSpan> spans{};
+
+  void append(std::string_view text, TextStyle style = {});
+  void append(const StyledText& other);
+  [[nodiscard]] std::string render(bool colour) const;
+};
 
 }  // namespace orvane::platform

@@ -1,4 +1,4 @@
-#include "orvane/platform/program_name.hpp"
+#include "orvane/platform/process_arguments.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ struct NameCase {
   const char* expected;
 };
 
-constexpr std::array<NameCase, 11> name_cases{{
+constexpr std::array<NameCase, 11> kNameCases{{
     {"orvane", "orvane"},
     {"./orvane.exe", "orvane.exe"},
     {"/usr/local/bin/orvane", "orvane"},
@@ -28,7 +28,7 @@ constexpr std::array<NameCase, 11> name_cases{{
 }};
 
 TEST(ProgramName, IsTheLastPathComponentOrTheFallback) {
-  for (const NameCase& c : name_cases) {
+  for (const NameCase& c : kNameCases) {
     SCOPED_TRACE(std::string(c.invocation));
     EXPECT_EQ(program_name(c.invocation, "fallback"), c.expected);
   }
