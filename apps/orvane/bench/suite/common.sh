@@ -21,20 +21,24 @@ write_data() {
   echo "wrote $out" >&2
 }
 
-# require_gnuplot SCRIPT: stops SCRIPT with a message when gnuplot is missing.
-require_gnuplot() {
+# plot_suite REPORT TSV PNG TITLE AXES: prints REPORT's table of the measured data in TSV and
+# draws PNG from it: one panel per flow, three to a row, each plotting every series that REPORT's
+# chart data for the flow names in its first line ("# x series...") against the first column.
+# AXES holds the gnuplot commands that set up every panel's axes.
+plot_suite() {
+  local report="$1" tsv="$2" png="$3" title="$4" axes="$5"
   if ! command -v gnuplot >/dev/null; then
-    echo "$1: gnuplot is missing (.ci/setup installs it: gnuplot-nox)" >&2
+    echo "gnuplot is missing (.ci/setup installs it: gnuplot-nox)" >&2
     exit 1
   fi
-}
-
-# draw_chart PNG TITLE AXES CHART_DATA FLOW...: one panel per flow, three to a row, each plotting
-# every series that CHART_DATA/FLOW.dat names in its first line ("# x series...") against the
-# first column. AXES holds the gnuplot commands that set up every panel's axes.
-draw_chart() {
-  local png="$1" title="$2" axes="$3" data="$4"
-  shift 4
+  local data
+  data="$(mktemp -d)"
+  # shellcheck disable=SC2064 # the directory is known now
+  trap "rm -rf '$data'" EXIT
+  python3 "$report" --data "$tsv" --chart-data "$data"
+  local flows
+  mapfile -t flows < <(data_flows "$tsv")
+  set -- "${flows[@]}"
   local rows=$(( ($# + 2) / 3 ))
   {
     echo "set terminal pngcairo size 1500,$((rows * 400)) font 'sans,10'"

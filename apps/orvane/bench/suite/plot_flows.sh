@@ -7,14 +7,7 @@
 set -euo pipefail
 # shellcheck source=common.sh source-path=SCRIPTDIR
 source "$(dirname "$0")/common.sh"
-require_gnuplot plot_flows.sh
-
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-python3 "$suite/flows_report.py" --data "$suite/flows.tsv" --chart-data "$work"
-mapfile -t flows < <(data_flows "$suite/flows.tsv")
-draw_chart "$repo/docs/flows.png" \
+plot_suite "$suite/flows_report.py" "$suite/flows.tsv" "$repo/docs/flows.png" \
   'ns per order against orders, medians of the rounds (log scales)' \
   "set logscale xy; set grid; set key below horizontal; set xtics ('1e4' 1e4, '1e5' 1e5, '1e6' 1e6)
-set xrange [7e3:1.4e6]" \
-  "$work" "${flows[@]}"
+set xrange [7e3:1.4e6]"

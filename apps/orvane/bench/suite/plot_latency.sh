@@ -7,14 +7,7 @@
 set -euo pipefail
 # shellcheck source=common.sh source-path=SCRIPTDIR
 source "$(dirname "$0")/common.sh"
-require_gnuplot plot_latency.sh
-
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-python3 "$suite/latency_report.py" --data "$suite/latency.tsv" --chart-data "$work"
-mapfile -t flows < <(data_flows "$suite/latency.tsv")
-draw_chart "$repo/docs/latency.png" \
+plot_suite "$suite/latency_report.py" "$suite/latency.tsv" "$repo/docs/latency.png" \
   'ns per submission at each percentile, medians of the rounds (log scale)' \
   "set logscale y; set grid; set key below horizontal
-set xtics ('p50' 0, 'p99' 1, 'p99.9' 2, 'p99.99' 3, 'max' 4); set xrange [-0.3:4.3]" \
-  "$work" "${flows[@]}"
+set xtics ('p50' 0, 'p99' 1, 'p99.9' 2, 'p99.99' 3, 'max' 4); set xrange [-0.3:4.3]"
