@@ -126,7 +126,7 @@ void report_submissions() {
 std::string storage_bound_violation(const orvane::OrderBook& book) {
   const std::size_t levels = book.bids.level_count() + book.asks.level_count();
   const std::size_t orders = book.total_bid_orders() + book.total_ask_orders();
-  const std::size_t bound = orvane::test_support::storage_bound_bytes(levels, orders);
+  const std::size_t bound = orvane::test_support::storage_bound_bytes(book);
   if (book.storage_bytes() <= bound) return {};
   return "storage holds " + std::to_string(book.storage_bytes()) + " bytes for " +
          std::to_string(levels) + " levels and " + std::to_string(orders) +

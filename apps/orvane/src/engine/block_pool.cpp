@@ -1,393 +1,79 @@
 #include "orvane/detail/block_pool.hpp"
 
-#include <sys/mman.h>
-
-#include <algorithm>
-#include <cerrno>
 #include <new>
-#include <utility>
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
-#endif
 
 namespace orvane::detail {
-namespace {
-
-constexpr std::size_t kFirstRegionBytes = std::size_t{256} << 10;
-constexpr std::size_t kLargestRegionBytes = std::size_t{32} << 20;
-constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
-// A region's pages are populated in quarters, at most this much at once.
-constexpr std::size_t kPopulateStepsPerRegion = 4;
-constexpr std::size_t kLargestPopulateBytes = std::size_t{512} << 10;
-// The smallest page size of the supported systems: touching every this many bytes reaches every
-// page.
-constexpr std::size_t kTouchStrideBytes = std::size_t{4} << 10;
-
-struct FreeBlock {
-  void* next;
-};
-
-// Marks memory that no caller owns, so that AddressSanitizer reports any use of it; and lifts the
-// mark. Without the sanitizer both do nothing.
-void poison(const void* bytes, std::size_t size) noexcept {
-#if defined(__SANITIZE_ADDRESS__)
-  __asan_poison_memory_region(bytes, size);
-#else
-  (void)bytes;
-  (void)size;
-#endif
-}
-
-void unpoison(const void* bytes, std::size_t size) noexcept {
-#if defined(__SANITIZE_ADDRESS__)
-  __asan_unpoison_memory_region(bytes, size);
-#else
-  (void)bytes;
-  (void)size;
-#endif
-}
-
-// Maps `bytes` of zeroed memory aligned to `alignment`, trimming the unaligned ends; null when
-// the system refuses.
-void* map_aligned(std::size_t bytes, std::size_t alignment) noexcept {
-  const std::size_t padded = bytes + alignment;
-  void* raw = ::mmap(nullptr, padded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (raw == MAP_FAILED) return nullptr;
-  const auto start = reinterpret_cast<std::uintptr_t>(raw);
-  const std::uintptr_t aligned = (start + alignment - 1) & ~(std::uintptr_t{alignment} - 1);
-  const std::size_t head = aligned - start;
-  const std::size_t tail = padded - head - bytes;
-  std::byte* const base = static_cast<std::byte*>(raw) + head;  // a pointer into the mapping
-  if (head > 0) ::munmap(raw, head);
-  if (tail > 0) ::munmap(base + bytes, tail);
-  return base;
-}
-
-// Writes a zero to each page of `bytes` at `base`, memory that no caller owns (never handed out,
-// or given back to the system, so zero already): not instrumented, since it is poisoned.
-__attribute__((no_sanitize_address)) void touch_pages(std::byte* base, std::size_t bytes) noexcept {
-  volatile std::byte* const bytes_at = base;
-  for (std::size_t offset = 0; offset < bytes; offset += kTouchStrideBytes)
-    bytes_at[offset] = std::byte{0};
-}
-
-// Makes `bytes` at `base` resident and writable now, in one step, rather than one fault per page
-// inside later acquires: the system backs the range in one call, then a write to each page sets up
-// what the call may leave for the first touch (on a machine whose page tables are shadowed by a
-// hypervisor, the bulk of a fault's cost). Where the call is unknown to the kernel, the writes
-// alone fault the pages in; where it fails otherwise (no memory to spare right now), the pages stay
-// as they are and fault in when used, as without it.
-void populate(std::byte* base, std::size_t bytes) noexcept {
-  if (::madvise(base, bytes, MADV_POPULATE_WRITE) != 0 && errno != EINVAL) return;
-  touch_pages(base, bytes);
-}
-
-}  // namespace
-
-BlockPool::BlockPool(BlockPool&& other) noexcept
-    : with_room_(std::exchange(other.with_room_, {})),
-      full_(std::exchange(other.full_, {})),
-      moving_(std::exchange(other.moving_, nullptr)),
-      idle_(std::exchange(other.idle_, nullptr)),
-      idle_count_(std::exchange(other.idle_count_, 0)),
-      slabs_in_use_(std::exchange(other.slabs_in_use_, 0)),
-      bytes_in_use_(std::exchange(other.bytes_in_use_, 0)),
-      backoff_(std::exchange(other.backoff_, 0)),
-      dropped_(std::exchange(other.dropped_, {})),
-      regions_(std::exchange(other.regions_, {})),
-      carve_(std::exchange(other.carve_, nullptr)),
-      carve_end_(std::exchange(other.carve_end_, nullptr)),
-      ready_(std::exchange(other.ready_, nullptr)) {}
-
-BlockPool& BlockPool::operator=(BlockPool&& other) noexcept {
-  if (this != &other) {
-    unmap_all();
-    with_room_ = std::exchange(other.with_room_, {});
-    full_ = std::exchange(other.full_, {});
-    moving_ = std::exchange(other.moving_, nullptr);
-    idle_ = std::exchange(other.idle_, nullptr);
-    idle_count_ = std::exchange(other.idle_count_, 0);
-    slabs_in_use_ = std::exchange(other.slabs_in_use_, 0);
-    bytes_in_use_ = std::exchange(other.bytes_in_use_, 0);
-    backoff_ = std::exchange(other.backoff_, 0);
-    dropped_ = std::exchange(other.dropped_, {});
-    regions_ = std::exchange(other.regions_, {});
-    carve_ = std::exchange(other.carve_, nullptr);
-    carve_end_ = std::exchange(other.carve_end_, nullptr);
-    ready_ = std::exchange(other.ready_, nullptr);
-  }
-  return *this;
-}
-
-BlockPool::~BlockPool() {
-  unmap_all();
-}
-
-std::size_t BlockPool::mapped_bytes() const noexcept {
-  std::size_t total = 0;
-  for (const Region& region : regions_)
-    total += region.bytes;
-  return total;
-}
-
-BlockPool::Slab* BlockPool::slab_of(const void* block) noexcept {
-  const std::size_t offset = reinterpret_cast<std::uintptr_t>(block) & (kSlabBytes - 1);
-  // The header of a block's slab; the pool owns both, so dropping const here is its own business.
-  auto* bytes = const_cast<std::byte*>(static_cast<const std::byte*>(block));
-  return reinterpret_cast<Slab*>(bytes - offset);
-}
-
-void BlockPool::push(Slab*& head, Slab* slab) noexcept {
-  slab->prev = nullptr;
-  slab->next = head;
-  if (head != nullptr) head->prev = slab;
-  head = slab;
-}
-
-void BlockPool::unlink(Slab*& head, Slab* slab) noexcept {
-  if (slab->prev != nullptr) {
-    slab->prev->next = slab->next;
-  } else {
-    head = slab->next;
-  }
-  if (slab->next != nullptr) slab->next->prev = slab->prev;
-}
-
-BlockPool::Slab*& BlockPool::list_of(const Slab* slab) noexcept {
-  switch (slab->list) {
-    case SlabList::WithRoom:
-      return with_room_[slab->size_class];
-    case SlabList::Full:
-      return full_[slab->size_class];
-    case SlabList::Moving:
-      break;
-  }
-  return moving_;
-}
-
-void* BlockPool::acquire(std::size_t size_class) {
-  Slab* slab = with_room_[size_class];
-  if (slab == nullptr) {
-    std::byte* base = reuse_slab();
-    if (base == nullptr) {
-      map_region();
-      base = carve_slab();
-    }
-    slab = open_slab(size_class, base);
-  }
-  return take_block(slab);
-}
 
 void* BlockPool::try_acquire(std::size_t size_class) noexcept {
-  Slab* slab = with_room_[size_class];
-  if (slab == nullptr) {
-    std::byte* base = reuse_slab();
-    if (base == nullptr) {
-      if (!try_map_region()) return nullptr;
-      base = carve_slab();
-    }
-    slab = open_slab(size_class, base);
-  }
-  return take_block(slab);
-}
-
-void* BlockPool::take_block(Slab* slab) noexcept {
-  const std::size_t bytes = block_bytes(slab->size_class);
-  void* block = slab->free_list;
-  if (block != nullptr) {
-    unpoison(block, bytes);
-    slab->free_list = static_cast<FreeBlock*>(block)->next;
-  } else {
-    ++slab->carved;  // slot 0 is the header
-    block = reinterpret_cast<std::byte*>(slab) + slab->carved * bytes;
-    unpoison(block, bytes);
-  }
-  bytes_in_use_ += bytes;
-  if (++slab->live == slab->capacity) {  // full: off the list of slabs with room
-    unlink(with_room_[slab->size_class], slab);
-    push(full_[slab->size_class], slab);
-    slab->list = SlabList::Full;
-  }
-  return block;
-}
-
-void BlockPool::release(void* block) noexcept {
-  Slab* slab = slab_of(block);
-  const std::size_t bytes = block_bytes(slab->size_class);
-  ::new (block) FreeBlock{slab->free_list};
-  poison(block, bytes);
-  slab->free_list = block;
-  bytes_in_use_ -= bytes;
-  if (slab->live-- == slab->capacity && slab->list == SlabList::Full) {  // room again
-    unlink(full_[slab->size_class], slab);
-    push(with_room_[slab->size_class], slab);
-    slab->list = SlabList::WithRoom;
-  }
-  if (slab->live > 0) return;
-  unlink(list_of(slab), slab);
-  retire(slab);
-}
-
-// A slab that held blocks before, idle or dropped; null when there is none.
-std::byte* BlockPool::reuse_slab() noexcept {
-  if (idle_ != nullptr) {
-    --idle_count_;
-    return reinterpret_cast<std::byte*>(std::exchange(idle_, idle_->next));
-  }
-  if (!dropped_.empty()) {
-    std::byte* base = dropped_.back();
-    dropped_.pop_back();
-    populate(base, kSlabBytes);  // its pages went back to the system
-    return base;
-  }
-  if (carve_ != carve_end_) return carve_slab();
-  return nullptr;
-}
-
-// The next never-used slab of the newest region. When it lies past the populated part of the
-// region, the next step of the region is populated with it: a quarter of the region, at most
-// kLargestPopulateBytes, so that a growing book pays for its fresh pages in a few calls per region
-// instead of a fault per page, and never populates more than a quarter region ahead of its slabs.
-std::byte* BlockPool::carve_slab() noexcept {
-  std::byte* base = std::exchange(carve_, carve_ + kSlabBytes);
-  if (base == ready_) {
-    const std::size_t step =
-        std::min(regions_.back().bytes / kPopulateStepsPerRegion, kLargestPopulateBytes);
-    populate(base, step);
-    ready_ = base + step;
-  }
-  return base;
-}
-
-BlockPool::Slab* BlockPool::open_slab(std::size_t size_class, std::byte* base) noexcept {
-  ++slabs_in_use_;
-  const auto capacity = static_cast<std::uint32_t>(kSlabBytes / block_bytes(size_class) - 1);
-  unpoison(base, sizeof(Slab));
-  poison(base + sizeof(Slab), kSlabBytes - sizeof(Slab));
-  auto* slab = ::new (base) Slab{
-      nullptr,           nullptr, nullptr, 0, 0, capacity, static_cast<std::uint16_t>(size_class),
-      SlabList::WithRoom};
-  push(with_room_[size_class], slab);
-  return slab;
-}
-
-void BlockPool::retire(Slab* slab) noexcept {
-  --slabs_in_use_;
-  slab->next = idle_;
-  idle_ = slab;
-  ++idle_count_;
-  const std::size_t keep = std::max(kMinIdleSlabs, slabs_in_use_ / 4);
-  if (idle_count_ > 2 * keep) drop_idle(keep);
-}
-
-// Gives the pages of idle slabs back until `keep` remain, in one call per run of neighbouring
-// slabs: each call costs a flush of the address translations, more than the pages themselves.
-// dropped_ has room for every slab mapped, so keeping the addresses allocates nothing.
-void BlockPool::drop_idle(std::size_t keep) noexcept {
-  const std::size_t first = dropped_.size();
-  while (idle_count_ > keep) {
-    dropped_.push_back(reinterpret_cast<std::byte*>(std::exchange(idle_, idle_->next)));
-    --idle_count_;
-  }
-  const auto batch = dropped_.begin() + static_cast<std::ptrdiff_t>(first);
-  std::sort(batch, dropped_.end());
-  for (auto run = batch; run != dropped_.end();) {
-    auto run_end = run + 1;
-    while (run_end != dropped_.end() && *run_end == *(run_end - 1) + kSlabBytes)
-      ++run_end;
-    // Advice only: should the system refuse, the pages stay resident and are reused all the same.
-    ::madvise(*run, static_cast<std::size_t>(run_end - run) * kSlabBytes, MADV_DONTNEED);
-    run = run_end;
-  }
+  const bool to_arena =
+      slabs_ == nullptr || moves_ == Moves::ToArena || moves_ == Moves::RenewArena;
+  return to_arena ? arena_.try_acquire(size_class) : slabs_->try_acquire(size_class);
 }
 
 void BlockPool::begin_moves() noexcept {
-  for (std::size_t size_class = 0; size_class < kSizeClasses; ++size_class) {
-    for (Slab* slab = with_room_[size_class]; slab != nullptr;) {
-      Slab* next = slab->next;
-      if (slab->live * 4 <= slab->capacity * 3) {
-        unlink(with_room_[size_class], slab);
-        push(moving_, slab);
-        slab->list = SlabList::Moving;
+  if (slabs_ == nullptr) {
+    if (arena_.bytes_in_use() > kArenaLimitBytes) {
+      // Best effort like every move: without memory for the store's own record, the book stays
+      // in its arena until the next upkeep.
+      slabs_.reset(new (std::nothrow) SlabStore());
+      if (slabs_ != nullptr) {
+        moves_ = Moves::ToSlabs;
+        return;
       }
-      slab = next;
     }
+    moves_ = Moves::RenewArena;
+    arena_.begin_renewal();
+    return;
+  }
+  if (bytes_in_use() < kArenaReturnBytes) {
+    moves_ = Moves::ToArena;
+    slabs_->begin_moves(true);
+    return;
+  }
+  if (slabs_->sparse()) {
+    moves_ = Moves::CompactSlabs;
+    slabs_->begin_moves();
+  } else {
+    moves_ = Moves::ToSlabs;  // blocks left in the arena by moves that fell short
   }
 }
 
-bool BlockPool::is_moving(const void* block) noexcept {
-  return slab_of(block)->list == SlabList::Moving;
+bool BlockPool::is_moving(const void* block) const noexcept {
+  switch (moves_) {
+    case Moves::RenewArena:
+      return arena_.is_retired(block);
+    case Moves::ToSlabs:
+      return arena_.contains(block);
+    case Moves::ToArena:
+      return !arena_.contains(block);
+    case Moves::CompactSlabs:
+      return arena_.contains(block) || SlabStore::is_moving(block);
+    case Moves::None:
+      break;
+  }
+  return false;
 }
 
 void BlockPool::end_moves() noexcept {
-  while (moving_ != nullptr) {
-    Slab* slab = moving_;
-    unlink(moving_, slab);
-    const bool full = slab->live == slab->capacity;
-    push(full ? full_[slab->size_class] : with_room_[slab->size_class], slab);
-    slab->list = full ? SlabList::Full : SlabList::WithRoom;
+  switch (moves_) {
+    case Moves::RenewArena:
+      arena_.end_renewal();
+      break;
+    case Moves::ToSlabs:
+      if (arena_.empty()) arena_.clear();
+      break;
+    case Moves::CompactSlabs:
+      slabs_->end_moves();
+      if (arena_.empty()) arena_.clear();
+      break;
+    case Moves::ToArena:
+      slabs_->end_moves();
+      if (slabs_->slabs_in_use() == 0) slabs_.reset();  // unmaps its regions
+      break;
+    case Moves::None:
+      break;
   }
-  backoff_ = 0;
-  if (sparse()) backoff_ = slabs_in_use_ * kSlabBytes;
-}
-
-// Maps the next region, with room kept beforehand for its address and its slabs' addresses, so
-// that nothing after the mapping can fail. False when there is no memory for either.
-bool BlockPool::try_map_region() noexcept {
-  const std::size_t bytes = regions_.empty()
-                                ? kFirstRegionBytes
-                                : std::min(regions_.back().bytes * 2, kLargestRegionBytes);
-  try {
-    regions_.reserve(regions_.size() + 1);
-    dropped_.reserve((mapped_bytes() + bytes) / kSlabBytes);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  void* base = nullptr;
-  if (bytes >= kHugePageBytes) {
-    base = map_aligned(bytes, kHugePageBytes);
-    // Advice only: without transparent huge pages the region works the same, with more faults.
-    if (base != nullptr) ::madvise(base, bytes, MADV_HUGEPAGE);
-  } else {
-    base = map_aligned(bytes, kSlabBytes);
-  }
-  if (base == nullptr) return false;
-  regions_.push_back(Region{base, bytes});
-  carve_ = static_cast<std::byte*>(base);
-  carve_end_ = carve_ + bytes;
-  ready_ = carve_;
-  return true;
-}
-
-// Maps the next region as operator new allocates: while the system refuses, the installed
-// new-handler may make room (or end the process); without one, std::bad_alloc.
-void BlockPool::map_region() {
-  while (!try_map_region()) {
-    const std::new_handler handler = std::get_new_handler();
-    if (handler == nullptr) throw std::bad_alloc();
-    handler();
-  }
-}
-
-void BlockPool::unmap_all() noexcept {
-  for (const Region& region : regions_) {
-    unpoison(region.base, region.bytes);  // the addresses may be mapped again by others
-    ::munmap(region.base, region.bytes);
-  }
-  regions_.clear();
-  dropped_.clear();
-  with_room_ = {};
-  full_ = {};
-  moving_ = nullptr;
-  idle_ = nullptr;
-  idle_count_ = 0;
-  slabs_in_use_ = 0;
-  bytes_in_use_ = 0;
-  backoff_ = 0;
-  carve_ = nullptr;
-  carve_end_ = nullptr;
-  ready_ = nullptr;
+  moves_ = Moves::None;
 }
 
 }  // namespace orvane::detail

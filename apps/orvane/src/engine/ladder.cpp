@@ -34,23 +34,26 @@ Ladder& Ladder::operator=(Ladder&& other) noexcept {
 }
 
 std::uint32_t Ladder::position_in(const Leaf& leaf, Rank key) const noexcept {
-  const LadderLevel* first = leaf.levels;
+  const LadderLevel* first = leaf.levels();
   const LadderLevel* found = std::partition_point(
       first, first + leaf.count, [&](const LadderLevel& level) { return rank(level.ticks) < key; });
   return static_cast<std::uint32_t>(found - first);
 }
 
 void Ladder::rest_elsewhere(Ticks ticks, const RestingOrder& order, BlockPool& pool) {
-  static_assert(sizeof(Leaf) == BlockPool::block_bytes(kNodeSizeClass));
+  static_assert(sizeof(Leaf) + kLeafCapacity * sizeof(LadderLevel) ==
+                BlockPool::block_bytes(kNodeSizeClass));
+  static_assert(sizeof(Leaf) * 2 == BlockPool::block_bytes(kFirstLeafSizeClass));
   static_assert(sizeof(Inner) == BlockPool::block_bytes(kNodeSizeClass));
   if (root_ == nullptr) {
-    last_ = ::new (pool.acquire(kNodeSizeClass)) Leaf{nullptr, nullptr, 0, {}};
+    last_ = ::new (pool.acquire(kFirstLeafSizeClass))
+        Leaf{nullptr, nullptr, 0, static_cast<std::uint32_t>(kFirstLeafSizeClass)};
     root_ = last_;
   }
   const Rank key = rank(ticks);
   // The best leaf takes every rank from its first level up, so near the top there is no descent.
   Leaf* leaf = last_;
-  if (last_->count > 0 && key < rank(last_->levels[0].ticks)) {
+  if (last_->count > 0 && key < rank(last_->levels()[0].ticks)) {
     void* node = root_;
     for (std::size_t h = height_; h > 0; --h) {
       const Inner& inner = *static_cast<Inner*>(node);
@@ -60,19 +63,34 @@ void Ladder::rest_elsewhere(Ticks ticks, const RestingOrder& order, BlockPool& p
     leaf = static_cast<Leaf*>(node);
   }
   const std::uint32_t position = position_in(*leaf, key);
-  if (position < leaf->count && leaf->levels[position].ticks == ticks) {
-    leaf->levels[position].orders.push_back(order, pool);
+  if (position < leaf->count && leaf->levels()[position].ticks == ticks) {
+    leaf->levels()[position].orders.push_back(order, pool);
     return;
   }
-  if (leaf->count == kLeafCapacity) {
-    insert_splitting(ticks, order, pool);
-    return;
+  if (leaf->count == leaf->capacity()) {
+    if (leaf->size_class == kNodeSizeClass) {
+      insert_splitting(ticks, order, pool);
+      return;
+    }
+    grow_root_leaf(pool);
+    leaf = last_;
   }
-  LadderLevel* slot = leaf->levels + position;
+  LadderLevel* slot = leaf->levels() + position;
   std::memmove(static_cast<void*>(slot + 1), slot, (leaf->count - position) * sizeof(LadderLevel));
   ++leaf->count;
   ++level_count_;
   ::new (slot) LadderLevel(ticks, order);
+}
+
+// Moves the root leaf, full and smaller than a full-size leaf, to a block twice its size. Only
+// the root can be small: a tree of more than one leaf grew from a full-size one.
+void Ladder::grow_root_leaf(BlockPool& pool) {
+  const std::uint32_t size_class = last_->size_class + 1;
+  auto* grown = ::new (pool.acquire(size_class)) Leaf{nullptr, nullptr, last_->count, size_class};
+  std::memcpy(static_cast<void*>(grown->levels()), last_->levels(),
+              last_->count * sizeof(LadderLevel));
+  pool.release(last_, last_->size_class);
+  root_ = last_ = grown;
 }
 
 namespace {
@@ -86,7 +104,7 @@ void acquire_all(BlockPool& pool, std::size_t size_class, void** nodes, std::siz
       nodes[taken] = pool.acquire(size_class);
   } catch (...) {
     while (taken > 0)
-      pool.release(nodes[--taken]);
+      pool.release(nodes[--taken], size_class);
     throw;
   }
 }
@@ -125,9 +143,10 @@ void Ladder::insert_splitting(Ticks ticks, const RestingOrder& order, BlockPool&
   std::uint32_t split = position < kLeafHalf ? kLeafHalf - 1 : kLeafHalf;
   if (position == kLeafCapacity && left->next == nullptr) split = kLeafCapacity;
   if (position == 0 && left->prev == nullptr) split = 0;
-  Leaf* right = ::new (spare[0]) Leaf{left, left->next, 0, {}};
+  Leaf* right =
+      ::new (spare[0]) Leaf{left, left->next, 0, static_cast<std::uint32_t>(kNodeSizeClass)};
   right->count = kLeafCapacity - split;
-  std::memcpy(static_cast<void*>(right->levels), left->levels + split,
+  std::memcpy(static_cast<void*>(right->levels()), left->levels() + split,
               right->count * sizeof(LadderLevel));
   left->count = split;
   if (left->next != nullptr) left->next->prev = right;
@@ -140,12 +159,12 @@ void Ladder::insert_splitting(Ticks ticks, const RestingOrder& order, BlockPool&
     target = left;
     at = position;
   }
-  LadderLevel* slot = target->levels + at;
+  LadderLevel* slot = target->levels() + at;
   std::memmove(static_cast<void*>(slot + 1), slot, (target->count - at) * sizeof(LadderLevel));
   ++target->count;
   ++level_count_;
   ::new (slot) LadderLevel(ticks, order);
-  insert_into_parents(path, height_, rank(right->levels[0].ticks), right, spare + 1);
+  insert_into_parents(path, height_, rank(right->levels()[0].ticks), right, spare + 1);
 }
 
 // Adds `right`, split off the node at path[depth - 1]'s chosen child, with `key` its lowest
@@ -225,23 +244,23 @@ void Ladder::remove_last_leaf(BlockPool& pool) noexcept {
   Leaf* emptied = last_;
   last_ = emptied->prev;
   last_->next = nullptr;
-  pool.release(emptied);
+  pool.release(emptied, emptied->size_class);
   for (std::size_t depth = height_; depth > 0; --depth) {
     Inner* parent = spine[depth - 1];
     if (--parent->count > 0) break;
-    pool.release(parent);
+    pool.release(parent, kNodeSizeClass);
   }
   while (height_ > 0 && static_cast<Inner*>(root_)->count == 1) {
     auto* old_root = static_cast<Inner*>(root_);
     root_ = old_root->children[0];
-    pool.release(old_root);
+    pool.release(old_root, kNodeSizeClass);
     --height_;
   }
 }
 
 bool Ladder::relocate(BlockPool& pool) noexcept {
   if (root_ == nullptr) return true;
-  if (BlockPool::is_moving(root_)) {
+  if (pool.is_moving(root_)) {
     void* moved = move_node(root_, height_, pool);
     if (moved == nullptr) return false;
     root_ = moved;
@@ -252,20 +271,22 @@ bool Ladder::relocate(BlockPool& pool) noexcept {
 // Moves the node at `height` (0 for a leaf) to a fresh block, fixing the leaf chain and the best
 // leaf; the caller fixes the pointer of the parent or the root. Null when the pool has no block.
 void* Ladder::move_node(void* node, std::size_t height, BlockPool& pool) noexcept {
-  void* bytes = pool.try_acquire(kNodeSizeClass);
-  if (bytes == nullptr) return nullptr;
   if (height > 0) {
+    void* bytes = pool.try_acquire(kNodeSizeClass);
+    if (bytes == nullptr) return nullptr;
     std::memcpy(bytes, node, sizeof(Inner));
-    pool.release(node);
+    pool.release(node, kNodeSizeClass);
     return bytes;
   }
   const auto* leaf = static_cast<const Leaf*>(node);
-  std::memcpy(bytes, leaf, offsetof(Leaf, levels) + leaf->count * sizeof(LadderLevel));
+  void* bytes = pool.try_acquire(leaf->size_class);
+  if (bytes == nullptr) return nullptr;
+  std::memcpy(bytes, leaf, sizeof(Leaf) + leaf->count * sizeof(LadderLevel));
   auto* moved = static_cast<Leaf*>(bytes);
   if (moved->prev != nullptr) moved->prev->next = moved;
   if (moved->next != nullptr) moved->next->prev = moved;
   if (last_ == leaf) last_ = moved;
-  pool.release(node);
+  pool.release(node, moved->size_class);
   return moved;
 }
 
@@ -273,13 +294,13 @@ bool Ladder::relocate_below(void* node, std::size_t height, BlockPool& pool) noe
   if (height == 0) {
     Leaf& leaf = *static_cast<Leaf*>(node);
     for (std::uint32_t i = 0; i < leaf.count; ++i) {
-      if (!leaf.levels[i].orders.relocate(pool)) return false;
+      if (!leaf.levels()[i].orders.relocate(pool)) return false;
     }
     return true;
   }
   Inner& inner = *static_cast<Inner*>(node);
   for (std::uint32_t i = 0; i < inner.count; ++i) {
-    if (BlockPool::is_moving(inner.children[i])) {
+    if (pool.is_moving(inner.children[i])) {
       void* moved = move_node(inner.children[i], height - 1, pool);
       if (moved == nullptr) return false;
       inner.children[i] = moved;
@@ -323,21 +344,24 @@ void Ladder::check_node(const void* node, std::size_t height, bool first_edge, b
   if (height == 0) {
     const Leaf& leaf = *static_cast<const Leaf*>(node);
     const bool only = first_edge && last_edge;
-    if (leaf.count > kLeafCapacity) state.why += "leaf over capacity; ";
+    if (leaf.size_class > kNodeSizeClass || leaf.size_class < kFirstLeafSizeClass)
+      state.why += "leaf of no leaf size; ";
+    if (leaf.size_class != kNodeSizeClass && !only) state.why += "small leaf beside others; ";
+    if (leaf.count > leaf.capacity()) state.why += "leaf over capacity; ";
     if (leaf.count == 0 && !only) state.why += "empty leaf; ";
     if (!first_edge && !last_edge && leaf.count < kLeafHalf) state.why += "leaf under half full; ";
     if (leaf.prev != state.previous_leaf) state.why += "leaf chain broken backwards; ";
     if (state.previous_leaf != nullptr && state.previous_leaf->next != &leaf)
       state.why += "leaf chain broken forwards; ";
     for (std::uint32_t i = 0; i < leaf.count; ++i) {
-      const Rank level_rank = rank(leaf.levels[i].ticks);
+      const Rank level_rank = rank(leaf.levels()[i].ticks);
       if (state.have_rank && level_rank <= state.last_rank) state.why += "levels out of order; ";
       if ((state.has_low && level_rank < state.low) || (state.has_high && level_rank >= state.high))
         state.why += "level outside its node's key range; ";
-      if (leaf.levels[i].orders.empty()) state.why += "empty level; ";
+      if (leaf.levels()[i].orders.empty()) state.why += "empty level; ";
       state.have_rank = true;
       state.last_rank = level_rank;
-      state.orders += leaf.levels[i].orders.size();
+      state.orders += leaf.levels()[i].orders.size();
     }
     state.levels += leaf.count;
     state.previous_leaf = &leaf;

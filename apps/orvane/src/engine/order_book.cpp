@@ -12,7 +12,7 @@
 //   2. A remainder rests at the order's own limit, which either completes or throws leaving its
 //      ladder unchanged; the opposite side is not touched yet.
 //   3. The order id counter moves on. When the walk took anything, what it took comes off the
-//      opposite side, which only gives storage back, the trade id counter moves on, and the
+//      opposite side, which only gives storage back, and the trade id counter moves on. Last the
 //      storage upkeep runs (OrderBook::keep_storage_dense), which cannot fail.
 #include "orvane/order_book.hpp"
 
@@ -138,10 +138,9 @@ SubmitResult OrderBook::submit_order(Side side, double price, std::uint32_t quan
   if (trade_id != next_trade_id) {
     take_off(opposite, take);
     next_trade_id = trade_id;
-    // The book is whole again here. Only what leaves the book can leave its storage sparse, so
-    // the upkeep, which must not fail, goes last and only after a take.
-    keep_storage_dense();
   }
+  // The book is whole again here; the upkeep, which must not fail, goes last.
+  keep_storage_dense();
   return result;
 }
 

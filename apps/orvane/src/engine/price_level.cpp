@@ -80,7 +80,7 @@ void PriceLevel::pop_front_blocks(std::size_t count, BlockPool& pool) noexcept {
     OrderBlock* spent = head_;
     head_ = head_->next;
     head_index_ = 0;
-    pool.release(spent);
+    pool.release(spent, spent->size_class);
     if (head_ == nullptr) {
       tail_ = nullptr;
       tail_index_ = 0;
@@ -111,8 +111,8 @@ void PriceLevel::compact_if_sparse(BlockPool& pool) noexcept {
               in_head * sizeof(RestingOrder));
   std::memcpy(static_cast<void*>(block->orders() + in_head), tail_->orders(),
               in_tail * sizeof(RestingOrder));
-  if (tail_ != head_) pool.release(tail_);
-  pool.release(head_);
+  if (tail_ != head_) pool.release(tail_, tail_->size_class);
+  pool.release(head_, head_->size_class);
   head_ = tail_ = block;
   head_index_ = 0;
   tail_index_ = static_cast<std::uint16_t>(live);
@@ -122,7 +122,7 @@ void PriceLevel::compact_if_sparse(BlockPool& pool) noexcept {
 bool PriceLevel::relocate(BlockPool& pool) noexcept {
   OrderBlock** link = &head_;  // the pointer to the block at hand
   for (OrderBlock* block = head_; block != nullptr; block = block->next) {
-    if (BlockPool::is_moving(block)) {
+    if (pool.is_moving(block)) {
       void* bytes = pool.try_acquire(block->size_class);
       if (bytes == nullptr) return false;
       // The header and the live orders; slots before the head and after the tail hold nothing.
@@ -133,7 +133,7 @@ bool PriceLevel::relocate(BlockPool& pool) noexcept {
                   (to - from) * sizeof(RestingOrder));
       if (tail_ == block) tail_ = moved;
       *link = moved;
-      pool.release(block);
+      pool.release(block, block->size_class);
       block = moved;
     }
     link = &block->next;

@@ -1,532 +1,232 @@
+// The pool as a book sees it: a small book's blocks in a heap arena, a deep book's in slabs, the
+// moves between them, and what each costs.
 #include "orvane/detail/block_pool.hpp"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
-#include <algorithm>
-#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
-#include <functional>
-#include <iterator>
-#include <map>
-#include <new>
+#include <fstream>
 #include <random>
-#include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
-#include "orvane/base/fatal.hpp"
-#include "support/address_space_limit.hpp"
+#include "orvane/internal/storage_access.hpp"
+#include "orvane/order_book.hpp"
+#include "support/book_checks.hpp"
 
 namespace orvane {
 namespace {
 
 using detail::BlockPool;
+using detail::HeapArena;
+using test_support::book_snapshot;
+using test_support::book_violation;
+using Access = internal::StorageAccess;
 
-using test_support::address_space_limit_works;
-using test_support::lift_address_space_limit;
-using test_support::limit_address_space;
-
-constexpr std::size_t kLargest = BlockPool::kSizeClasses - 1;
-
-// Enough blocks of the largest size to fill `slabs` slabs.
-std::vector<void*> fill_slabs(BlockPool& pool, std::size_t slabs) {
-  const std::size_t per_slab = BlockPool::kSlabBytes / BlockPool::block_bytes(kLargest) - 1;
-  std::vector<void*> blocks;
-  blocks.reserve(slabs * per_slab);
-  for (std::size_t n = 0; n < slabs * per_slab; ++n)
-    blocks.push_back(pool.acquire(kLargest));
-  return blocks;
+const BlockPool& pool_of(const OrderBook& book) {
+  return Access::storage(book);
 }
 
-TEST(BlockPool, HandsOutDistinctAlignedBlocksOfEverySize) {
-  BlockPool pool;
-  std::set<void*> seen;
-  for (std::size_t size_class = 0; size_class < BlockPool::kSizeClasses; ++size_class) {
-    SCOPED_TRACE(size_class);
-    const std::size_t bytes = BlockPool::block_bytes(size_class);
-    for (int n = 0; n < 40; ++n) {
-      void* block = pool.acquire(size_class);
-      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % bytes, 0U);
-      EXPECT_TRUE(seen.insert(block).second);
-      std::fill_n(static_cast<unsigned char*>(block), bytes, 0xAB);  // the whole block is ours
-    }
+// The pool's own promise after every submission: a book in its arena holds at most its limit and
+// 3 x its blocks + the slack in chunks, a book in slabs holds nothing in the arena and at least
+// the return threshold in blocks.
+std::string pool_violation(const OrderBook& book) {
+  const BlockPool& pool = pool_of(book);
+  const HeapArena& arena = pool.arena();
+  if (!pool.uses_slabs()) {
+    if (arena.bytes_in_use() > BlockPool::kArenaLimitBytes) return "arena past its limit";
+    if (arena.held_bytes() > 3 * arena.bytes_in_use() + HeapArena::kSparseSlackBytes)
+      return "arena sparse: " + std::to_string(arena.held_bytes()) + " held for " +
+             std::to_string(arena.bytes_in_use());
+    if (pool.mapped_bytes() != 0) return "mapped without slabs";
+    return {};
+  }
+  if (arena.held_bytes() != 0) return "arena chunks kept beside slabs";
+  if (pool.bytes_in_use() < BlockPool::kArenaReturnBytes) return "slabs for a small book";
+  return {};
+}
+
+TEST(BlockPool, AnEmptyBookHoldsNothingAndASmallOneAFewHundredBytes) {
+  OrderBook book("RELIANCE");
+  EXPECT_EQ(book.storage_bytes(), 0U);
+  book.submit_order(Side::Buy, 2975.0, 10);
+  book.submit_order(Side::Sell, 2980.0, 10);
+  // One chunk of 256 bytes: a one-level root leaf (128 bytes) a side, each level's order inline.
+  EXPECT_EQ(book.storage_bytes(), 256U);
+  // Two more levels a side: each root leaf moves to a block of three levels (256 bytes) in a
+  // second chunk of 512; the two 128-byte blocks wait in the first chunk for reuse.
+  book.submit_order(Side::Buy, 2974.0, 10);
+  book.submit_order(Side::Sell, 2981.0, 10);
+  EXPECT_EQ(book.storage_bytes(), 256U + 512U);
+  EXPECT_EQ(pool_of(book).bytes_in_use(), 512U);
+  // A second order on a level takes a 64-byte block: half of a leaf's old block.
+  book.submit_order(Side::Buy, 2975.0, 10);
+  EXPECT_EQ(book.storage_bytes(), 256U + 512U);
+  EXPECT_EQ(pool_of(book).bytes_in_use(), 512U + 64U);
+  // Seven levels a side: leaves of 512 bytes, in a third chunk of 1 KiB.
+  for (int level = 0; level < 5; ++level) {
+    book.submit_order(Side::Buy, 2970.0 - level, 10);
+    book.submit_order(Side::Sell, 2985.0 + level, 10);
+  }
+  EXPECT_EQ(book.storage_bytes(), 256U + 512U + 1024U);
+  EXPECT_EQ(pool_of(book).bytes_in_use(), 1024U + 64U);
+  EXPECT_FALSE(pool_of(book).uses_slabs());
+  EXPECT_EQ(pool_of(book).mapped_bytes(), 0U);
+  EXPECT_EQ(book_violation(book), "");
+}
+
+// Rests `levels` bid levels of `per_level` orders each, one tick apart from 100.00 up.
+void rest_bids(OrderBook& book, std::uint32_t levels, std::uint32_t per_level) {
+  for (std::uint32_t level = 0; level < levels; ++level) {
+    for (std::uint32_t n = 0; n < per_level; ++n)
+      book.submit_order(Side::Buy, 100.0 + level * 0.01, 1);
   }
 }
 
-TEST(BlockPool, ReusesReleasedBlocksFirst) {
-  BlockPool pool;
-  void* first = pool.acquire(0);
-  void* second = pool.acquire(0);
-  EXPECT_NE(first, second);
-  pool.release(first);
-  EXPECT_EQ(pool.acquire(0), first);
+TEST(BlockPool, ABookMovesToSlabsPastItsArenaAndBackWhenItShrinks) {
+  OrderBook book("X");
+  // 2000 levels of 10 orders: blocks of 1, 3 and 7 orders a level (896 bytes) and 65 leaves,
+  // about 1.9 MB: the book leaves its arena on the way.
+  bool left_arena = false;
+  for (std::uint32_t level = 0; level < 2000; ++level) {
+    for (std::uint32_t n = 0; n < 10; ++n) {
+      book.submit_order(Side::Buy, 100.0 + level * 0.01, 1);
+      ASSERT_EQ(pool_violation(book), "") << level << " levels";
+      left_arena = left_arena || pool_of(book).uses_slabs();
+    }
+  }
+  EXPECT_TRUE(left_arena);
+  EXPECT_TRUE(pool_of(book).uses_slabs());
+  EXPECT_GT(pool_of(book).mapped_bytes(), 0U);
+  const auto before = book_snapshot(book);
+  ASSERT_EQ(book_violation(book), "");
+
+  // Take all but the 10 lowest levels, the best first, a level at a time.
+  for (std::uint32_t level = 1999; level >= 10; --level) {
+    book.submit_order(Side::Sell, 100.0 + level * 0.01, 10);
+    ASSERT_EQ(pool_violation(book), "") << level << " levels left";
+  }
+  EXPECT_FALSE(pool_of(book).uses_slabs());
+  EXPECT_EQ(pool_of(book).mapped_bytes(), 0U);
+  EXPECT_EQ(book_violation(book), "");
+  const auto after = book_snapshot(book);
+  const auto kept_bids = std::vector(before.end() - 100, before.end());
+  EXPECT_EQ(after, kept_bids);
 }
 
-// A block freed from a full slab makes room there: the next block of that size comes from it, and
-// no slab is opened while it has room.
-TEST(BlockPool, BlockFreedFromAFullSlabIsReusedBeforeANewSlab) {
-  for (std::size_t size_class = 0; size_class < BlockPool::kSizeClasses; ++size_class) {
-    SCOPED_TRACE(size_class);
-    BlockPool pool;
-    const std::size_t per_slab = BlockPool::kSlabBytes / BlockPool::block_bytes(size_class) - 1;
-    std::vector<void*> blocks;
-    blocks.reserve(per_slab);
-    for (std::size_t n = 0; n < per_slab; ++n)
-      blocks.push_back(pool.acquire(size_class));
-    ASSERT_EQ(pool.slabs_in_use(), 1U);
-    for (const std::size_t freed : {std::size_t{0}, per_slab / 2, per_slab - 1}) {
-      pool.release(blocks[freed]);
-      EXPECT_EQ(pool.acquire(size_class), blocks[freed]) << "block " << freed;
-      EXPECT_EQ(pool.slabs_in_use(), 1U);
-    }
-  }
-}
-
-// Keeps what a pool hands out, by address, and checks each new block against the others.
-class LiveBlocks {
- public:
-  explicit LiveBlocks(BlockPool& pool) : pool_(pool) {}
-
-  // Acquires a block; false when it overlaps a block in use or is misaligned.
-  bool acquire(std::size_t size_class) {
-    void* block = pool_.acquire(size_class);
-    const std::uint64_t stamp = ++stamps_;
-    return place(block, size_class, stamp);
-  }
-
-  // Moves one in `every` of the blocks for which BlockPool::is_moving() holds to a block from
-  // try_acquire(), as the pool's owner does between begin_moves() and end_moves() (an owner may
-  // leave blocks where they are); false when a block could not move, lost its contents or moved
-  // onto a block in use, or when a block still counts as moving after end_moves().
-  bool move_moving(std::size_t every) {
-    bool sound = true;
-    pool_.begin_moves();
-    std::vector<std::byte*> moving;
-    for (const auto& [at, entry] : blocks_) {
-      if (BlockPool::is_moving(at)) moving.push_back(at);
-    }
-    for (std::size_t n = 0; n < moving.size(); n += every) {
-      std::byte* at = moving[n];
-      const Entry entry = blocks_.at(at);
-      void* moved = pool_.try_acquire(entry.size_class);
-      if (moved == nullptr) return false;
-      sound = has_ends(at, BlockPool::block_bytes(entry.size_class), entry.stamp) && sound;
-      sound = place(moved, entry.size_class, entry.stamp) && sound;
-      pool_.release(at);
-      blocks_.erase(at);
-    }
-    pool_.end_moves();
-    order_.clear();
-    for (const auto& [at, entry] : blocks_) {
-      if (BlockPool::is_moving(at)) sound = false;
-      order_.push_back(at);
-    }
-    return sound;
-  }
-
-  // Releases the `index`th block in use (taken modulo the count, in no particular order); false
-  // when its contents changed while it was in use.
-  bool release(std::size_t index) {
-    const std::size_t chosen = index % order_.size();
-    const auto it = blocks_.find(order_[chosen]);
-    order_[chosen] = order_.back();
-    order_.pop_back();
-    std::byte* block = it->first;
-    const bool intact =
-        has_ends(block, BlockPool::block_bytes(it->second.size_class), it->second.stamp);
-    pool_.release(block);
-    blocks_.erase(it);
-    return intact;
-  }
-
-  [[nodiscard]] std::size_t count() const { return blocks_.size(); }
-  [[nodiscard]] std::size_t bytes() const {
-    std::size_t total = 0;
-    for (const auto& [at, entry] : blocks_)
-      total += BlockPool::block_bytes(entry.size_class);
-    return total;
-  }
-
- private:
-  struct Entry {
-    std::size_t size_class;
-    std::uint64_t stamp;
-  };
-
-  // Takes `block` as in use, stamped; false when it overlaps a block in use or is misaligned.
-  bool place(void* block, std::size_t size_class, std::uint64_t stamp) {
-    const std::size_t bytes = BlockPool::block_bytes(size_class);
-    auto* at = static_cast<std::byte*>(block);
-    bool sound = reinterpret_cast<std::uintptr_t>(block) % bytes == 0;
-    // Blocks of different regions compare by std::less, which orders all pointers.
-    const std::less<> below;
-    const auto after = blocks_.lower_bound(at);
-    if (after != blocks_.end() && below(after->first, at + bytes)) sound = false;
-    if (after != blocks_.begin()) {
-      const auto before = std::prev(after);
-      if (below(at, before->first + BlockPool::block_bytes(before->second.size_class))) {
-        sound = false;
-      }
-    }
-    stamp_ends(block, bytes, stamp);
-    blocks_[at] = Entry{size_class, stamp};
-    order_.push_back(at);
-    return sound;
-  }
-
-  static void stamp_ends(void* block, std::size_t bytes, std::uint64_t stamp) {
-    std::memcpy(block, &stamp, sizeof stamp);
-    std::memcpy(static_cast<std::byte*>(block) + bytes - sizeof stamp, &stamp, sizeof stamp);
-  }
-  static bool has_ends(const void* block, std::size_t bytes, std::uint64_t stamp) {
-    std::uint64_t first = 0;
-    std::uint64_t last = 0;
-    std::memcpy(&first, block, sizeof first);
-    std::memcpy(&last, static_cast<const std::byte*>(block) + bytes - sizeof last, sizeof last);
-    return first == stamp && last == stamp;
-  }
-
-  BlockPool& pool_;
-  std::map<std::byte*, Entry, std::less<>> blocks_;
-  std::vector<std::byte*> order_;  // the addresses of blocks_, in any order
-  std::uint64_t stamps_ = 0;
-};
-
-// Every block handed out is distinct from every block in use, whatever happened to the slabs
-// before: slabs that filled and got room again, slabs whose blocks moved (all or some), slabs that
-// went idle, slabs whose pages were dropped, and the regrowth that reuses them, with blocks of
-// every size mixed.
-TEST(BlockPool, HandsOutOnlyMemoryNotInUseThroughFillsReleasesAndRegrowth) {
-  BlockPool pool;
-  LiveBlocks live(pool);
-  std::mt19937_64 random(17);
-  std::uniform_int_distribution<std::size_t> size_classes(0, BlockPool::kSizeClasses - 1);
-  const auto grow_to = [&](std::size_t count) {
-    while (live.count() < count)
-      ASSERT_TRUE(live.acquire(size_classes(random))) << "block " << live.count();
-  };
-  const auto shrink_to = [&](std::size_t count) {
-    while (live.count() > count)
-      ASSERT_TRUE(live.release(random())) << "block " << live.count();
-  };
-  const auto churn = [&](int steps) {
-    // Slabs fill, get room back and fill again, in every size.
-    for (int step = 0; step < steps; ++step) {
-      if (random() % 2 == 0) {
-        ASSERT_TRUE(live.acquire(size_classes(random))) << "step " << step;
-      } else {
-        ASSERT_TRUE(live.release(random())) << "step " << step;
-      }
-    }
-  };
-  for (int round = 0; round < 3; ++round) {
+TEST(BlockPool, ChurnInAnArenaRenewsItWithinItsBound) {
+  // Levels of two orders take a 64-byte block each; taking them and resting levels of 40 orders
+  // (blocks of up to 1 KiB) leaves the small blocks unused unless the arena renews itself.
+  OrderBook book("X");
+  std::mt19937_64 random(7);
+  for (int round = 0; round < 40; ++round) {
     SCOPED_TRACE(round);
-    grow_to(12'000);
-    churn(30'000);
-    ASSERT_TRUE(live.move_moving(static_cast<std::size_t>(round) + 1));
-    churn(30'000);
-    shrink_to(20);  // most slabs go idle, and the pages of most idle slabs are dropped
-    EXPECT_EQ(pool.bytes_in_use(), live.bytes());
-    EXPECT_LE(pool.idle_slabs(), 2 * BlockPool::kMinIdleSlabs);
-  }
-  shrink_to(0);
-  EXPECT_EQ(pool.slabs_in_use(), 0U);
-  EXPECT_EQ(pool.bytes_in_use(), 0U);
-}
-
-TEST(BlockPool, GivesIdleSlabsBackOnlyFarBelowItsPeak) {
-  BlockPool pool;
-  std::vector<void*> blocks = fill_slabs(pool, 200);
-  const std::size_t mapped = pool.mapped_bytes();
-  EXPECT_EQ(pool.slabs_in_use(), 200U);
-
-  // Down to 140 in use: 60 idle slabs are within twice a quarter of those in use, so all stay.
-  const std::size_t per_slab = blocks.size() / 200;
-  for (std::size_t n = 0; n < 60 * per_slab; ++n)
-    pool.release(blocks[n]);
-  EXPECT_EQ(pool.slabs_in_use(), 140U);
-  EXPECT_EQ(pool.idle_slabs(), 60U);
-
-  // Down to 133 in use: 67 idle are too many, and all but a quarter of 133 go back to the system.
-  for (std::size_t n = 60 * per_slab; n < 67 * per_slab; ++n)
-    pool.release(blocks[n]);
-  EXPECT_EQ(pool.idle_slabs(), 33U);
-
-  for (std::size_t n = 67 * per_slab; n < blocks.size(); ++n)
-    pool.release(blocks[n]);
-  EXPECT_EQ(pool.slabs_in_use(), 0U);
-  EXPECT_GE(pool.idle_slabs(), BlockPool::kMinIdleSlabs);
-  EXPECT_LE(pool.idle_slabs(), 2 * BlockPool::kMinIdleSlabs);
-
-  // Growing again reuses the address range it kept instead of mapping more.
-  blocks = fill_slabs(pool, 200);
-  EXPECT_EQ(pool.mapped_bytes(), mapped);
-}
-
-TEST(BlockPool, ChurnAroundOneBlockKeepsItsSlab) {
-  BlockPool pool;
-  for (int n = 0; n < 1000; ++n)
-    pool.release(pool.acquire(3));
-  EXPECT_EQ(pool.slabs_in_use(), 0U);
-  EXPECT_EQ(pool.idle_slabs(), 1U);
-}
-
-TEST(BlockPool, MovingOntoItselfKeepsItsBlocks) {
-  BlockPool pool;
-  void* block = pool.acquire(2);
-  BlockPool& alias = pool;
-  pool = std::move(alias);
-  EXPECT_EQ(pool.slabs_in_use(), 1U);
-  std::fill_n(static_cast<unsigned char*>(block), BlockPool::block_bytes(2), 0xCD);
-  pool.release(block);
-  EXPECT_EQ(pool.slabs_in_use(), 0U);
-}
-
-// Blocks of one size, acquired in order and each filled with its own number.
-struct Filled {
-  void* block;
-  std::size_t number;
-};
-
-void fill(void* block, std::size_t size_class, std::size_t number) {
-  std::memset(block, static_cast<int>(number % 251), BlockPool::block_bytes(size_class));
-}
-
-bool holds(const void* block, std::size_t size_class, std::size_t number) {
-  const auto* bytes = static_cast<const unsigned char*>(block);
-  for (std::size_t i = 0; i < BlockPool::block_bytes(size_class); ++i) {
-    if (bytes[i] != number % 251) return false;
-  }
-  return true;
-}
-
-// Which of the blocks, in acquisition order, a scattered removal keeps.
-struct Scatter {
-  const char* name;
-  bool (*keeps)(std::size_t n);
-};
-
-constexpr std::array<Scatter, 4> kScatters = {{
-    {"every other", [](std::size_t n) { return n % 2 == 0; }},
-    {"one in ten", [](std::size_t n) { return n % 10 == 3; }},
-    {"the last tenth", [](std::size_t n) { return n >= 9000; }},
-    {"one in a hundred", [](std::size_t n) { return n % 100 == 0; }},
-}};
-
-TEST(BlockPool, MovingBlocksOutOfSparseSlabsBringsSlabsDownToWhatIsInUse) {
-  for (const Scatter& scatter : kScatters) {
-    for (std::size_t size_class = 0; size_class < BlockPool::kSizeClasses; ++size_class) {
-      SCOPED_TRACE(testing::Message() << scatter.name << ", size class " << size_class);
-      BlockPool pool;
-      std::vector<Filled> kept;
-      for (std::size_t n = 0; n < 10'000; ++n) {
-        void* block = pool.acquire(size_class);
-        fill(block, size_class, n);
-        if (scatter.keeps(n)) {
-          kept.push_back({block, n});
-        } else {
-          pool.release(block);
-        }
+    const std::uint32_t per_level = round % 2 == 0 ? 2 : 40;
+    const std::uint32_t levels = round % 2 == 0 ? 300 : 15;
+    const double base = 100.0 + static_cast<double>(random() % 100) * 0.01;
+    for (std::uint32_t level = 0; level < levels; ++level) {
+      for (std::uint32_t n = 0; n < per_level; ++n) {
+        book.submit_order(Side::Sell, base + level * 0.01, 1);
+        ASSERT_EQ(pool_violation(book), "");
       }
-      const std::size_t in_use = pool.bytes_in_use();
-      EXPECT_EQ(in_use, kept.size() * BlockPool::block_bytes(size_class));
-      pool.begin_moves();
-      for (Filled& entry : kept) {
-        if (!BlockPool::is_moving(entry.block)) continue;
-        void* moved = pool.try_acquire(size_class);
-        ASSERT_NE(moved, nullptr);
-        EXPECT_FALSE(BlockPool::is_moving(moved));
-        std::memcpy(moved, entry.block, BlockPool::block_bytes(size_class));
-        pool.release(entry.block);
-        entry.block = moved;
-      }
-      pool.end_moves();
-      EXPECT_FALSE(pool.sparse());
-      EXPECT_EQ(pool.bytes_in_use(), in_use);
-      // Slabs at least three quarters full, apart from one partly filled by the moves.
-      EXPECT_LE(pool.slabs_in_use() * BlockPool::kSlabBytes,
-                in_use * 4 / 3 * 16 / 15 + BlockPool::kSlabBytes);
-      for (const Filled& entry : kept)
-        ASSERT_TRUE(holds(entry.block, size_class, entry.number)) << entry.number;
+    }
+    book.submit_order(Side::Buy, 1000.0, levels * per_level);
+    ASSERT_EQ(pool_violation(book), "");
+    ASSERT_EQ(book.total_ask_orders(), 0U);
+    ASSERT_EQ(book_violation(book), "");
+  }
+  EXPECT_FALSE(pool_of(book).uses_slabs());
+}
+
+TEST(BlockPool, MovedAndMoveAssignedBooksKeepTheirOrdersAndFreeTheirStorage) {
+  for (const std::uint32_t levels : {0U, 3U, 40U, 3000U}) {
+    SCOPED_TRACE(levels);
+    OrderBook source("A");
+    rest_bids(source, levels, 2);
+    const auto orders = book_snapshot(source);
+    const std::size_t bytes = source.storage_bytes();
+
+    OrderBook moved(std::move(source));
+    EXPECT_EQ(book_snapshot(moved), orders);
+    EXPECT_EQ(moved.storage_bytes(), bytes);
+    EXPECT_EQ(source.storage_bytes(), 0U);  // NOLINT(bugprone-use-after-move): what is left
+    source.submit_order(Side::Sell, 1.0, 1);
+    EXPECT_EQ(book_violation(source), "");
+
+    // Onto a book with orders of its own: its storage is freed (LeakSanitizer would say so).
+    OrderBook target("B");
+    rest_bids(target, 50, 3);
+    target = std::move(moved);
+    EXPECT_EQ(book_snapshot(target), orders);
+    EXPECT_EQ(target.storage_bytes(), bytes);
+    target.submit_order(Side::Sell, 0.0, 1);
+    EXPECT_EQ(book_violation(target), "");
+  }
+}
+
+// Anonymous resident kilobytes and mappings of this process, from /proc/self.
+std::size_t rss_anon_kib() {
+  std::ifstream status("/proc/self/status");
+  std::string word;
+  while (status >> word) {
+    if (word == "RssAnon:") {
+      std::size_t kib = 0;
+      status >> kib;
+      return kib;
     }
   }
+  return 0;
 }
 
-TEST(BlockPool, TryAcquireServesBlocksOfEverySize) {
-  BlockPool pool;
-  for (std::size_t size_class = 0; size_class < BlockPool::kSizeClasses; ++size_class) {
-    void* block = pool.try_acquire(size_class);
-    ASSERT_NE(block, nullptr);
-    fill(block, size_class, size_class);
-    EXPECT_EQ(pool.bytes_in_use(), BlockPool::block_bytes(size_class));
-    pool.release(block);
-  }
-  EXPECT_EQ(pool.bytes_in_use(), 0U);
+std::size_t mappings() {
+  std::ifstream maps("/proc/self/maps");
+  std::size_t lines = 0;
+  for (std::string line; std::getline(maps, line);)
+    ++lines;
+  return lines;
 }
 
-// Acquires 4 KiB blocks until acquire() throws; the pool must be as it was before the failed
-// call, and work on.
-void exhaust_then_check() {
-  BlockPool pool;
-  std::vector<void*> blocks;
-  blocks.reserve(100'000);
-  limit_address_space(std::size_t{8} << 20);
-  std::size_t slabs = 0;
-  std::size_t mapped = 0;
-  for (bool refused = false; !refused;) {
-    slabs = pool.slabs_in_use();
-    mapped = pool.mapped_bytes();
-    try {
-      blocks.push_back(pool.acquire(kLargest));
-    } catch (const std::bad_alloc&) {
-      refused = true;
-    }
-  }
-  if (pool.slabs_in_use() != slabs || pool.mapped_bytes() != mapped) std::_Exit(6);
-  if (pool.try_acquire(kLargest) != nullptr) std::_Exit(7);
-  for (void* block : blocks)
-    pool.release(block);
-  if (pool.slabs_in_use() != 0 || pool.bytes_in_use() != 0) std::_Exit(8);
-  std::_Exit(0);
-}
-
-TEST(BlockPoolDeathTest, FailedMappingThrowsBadAllocAndChangesNothing) {
-  if (!address_space_limit_works()) GTEST_SKIP() << "address-space limit under a sanitizer";
-  EXPECT_EXIT(exhaust_then_check(), testing::ExitedWithCode(0), "");
-}
-
-int handler_calls = 0;
-
-// A new-handler that makes room once, as one that frees a cache would.
-void make_room() {
-  ++handler_calls;
-  lift_address_space_limit();
-}
-
-void acquire_with_handler() {
-  BlockPool pool;
-  std::vector<void*> blocks;
-  blocks.reserve(100'000);
-  limit_address_space(std::size_t{8} << 20);
-  std::set_new_handler(make_room);
-  while (handler_calls == 0)
-    blocks.push_back(pool.acquire(kLargest));
-  std::set_new_handler(nullptr);
-  // The call that met the refusal went on after the handler and handed out its block.
-  std::fill_n(static_cast<unsigned char*>(blocks.back()), BlockPool::block_bytes(kLargest), 1);
-  std::_Exit(handler_calls == 1 ? 0 : 9);
-}
-
-TEST(BlockPoolDeathTest, FailedMappingCallsTheNewHandlerAndRetries) {
-  if (!address_space_limit_works()) GTEST_SKIP() << "address-space limit under a sanitizer";
-  EXPECT_EXIT(acquire_with_handler(), testing::ExitedWithCode(0), "");
-}
-
-void acquire_under_fatal_handler() {
-  BlockPool pool;
-  std::vector<void*> blocks;
-  blocks.reserve(100'000);
-  limit_address_space(std::size_t{8} << 20);
-  std::set_new_handler([] { base::fatal_memory_exhausted(); });
-  for (;;)
-    blocks.push_back(pool.acquire(kLargest));
-}
-
-// The program's new-handler makes exhaustion fatal; a pool that cannot map reports it so too.
-TEST(BlockPoolDeathTest, FailedMappingUnderTheProgramsHandlerIsAFatalReport) {
-  if (!address_space_limit_works()) GTEST_SKIP() << "address-space limit under a sanitizer";
-  EXPECT_DEATH(acquire_under_fatal_handler(), "\nmemory allocation failed\n");
-}
-
-// The pool populates regions ahead of its slabs and repopulates slabs whose pages went back: none
-// of it may touch a block in use. Blocks of every size are filled with their own pattern while a
-// book grows over several regions, half of them go back (so idle slabs are dropped), the book
-// grows again into the dropped slabs, and every block still held keeps its pattern.
-TEST(BlockPool, PopulatingAheadLeavesBlocksInUseAlone) {
-  struct Held {
-    unsigned char* bytes;
-    std::size_t size;
-    unsigned char pattern;
+TEST(BlockPool, BooksMadeFilledAndDestroyedInALoopGiveEverythingBack) {
+  // A small book and one that moves to slabs, made and destroyed again and again: the heap,
+  // the mappings and resident memory end where they were after the first round.
+  auto round = [] {
+    OrderBook small("SMALL");
+    rest_bids(small, 5, 2);
+    small.submit_order(Side::Sell, 0.0, 3);
+    OrderBook deep("DEEP");
+    rest_bids(deep, 3000, 3);
+    deep.submit_order(Side::Sell, 0.0, 1000);
   };
-  BlockPool pool;
-  std::vector<Held> held;
-  std::size_t bytes_held = 0;
-  const auto acquire_filled = [&](std::size_t n) {
-    const std::size_t size_class = n % BlockPool::kSizeClasses;
-    const std::size_t bytes = BlockPool::block_bytes(size_class);
-    auto* block = static_cast<unsigned char*>(pool.acquire(size_class));
-    const auto pattern = static_cast<unsigned char>(n * 37 + 1);
-    std::fill_n(block, bytes, pattern);
-    held.push_back({block, bytes, pattern});
-    bytes_held += bytes;
-  };
-  std::size_t made = 0;
-  while (pool.mapped_bytes() < (std::size_t{6} << 20))
-    acquire_filled(made++);
-  const std::size_t peak_slabs = pool.slabs_in_use();
-  // Every block of every other slab's worth goes back: whole slabs fall idle and are dropped.
-  std::vector<Held> kept;
-  for (const Held& block : held) {
-    if ((reinterpret_cast<std::uintptr_t>(block.bytes) / BlockPool::kSlabBytes) % 2 == 0) {
-      kept.push_back(block);
-    } else {
-      pool.release(block.bytes);
-      bytes_held -= block.size;
-    }
-  }
-  held = std::move(kept);
-  EXPECT_LT(pool.slabs_in_use(), peak_slabs);
-  EXPECT_LE(pool.idle_slabs(), 2 * std::max(BlockPool::kMinIdleSlabs, pool.slabs_in_use() / 4));
-  for (std::size_t n = 0; n < made; ++n)
-    acquire_filled(made + n);
-  EXPECT_EQ(pool.bytes_in_use(), bytes_held);
-  for (const Held& block : held) {
-    ASSERT_EQ(std::count(block.bytes, block.bytes + block.size, block.pattern),
-              static_cast<std::ptrdiff_t>(block.size));
-  }
-  for (const Held& block : held)
-    pool.release(block.bytes);
-  EXPECT_EQ(pool.bytes_in_use(), 0U);
-  EXPECT_EQ(pool.slabs_in_use(), 0U);
+  for (int n = 0; n < 10; ++n)  // the heap settles: its own caches, the trade list's spare
+    round();
+  const std::size_t heap = mallinfo2().uordblks;
+  const std::size_t maps = mappings();
+  const std::size_t rss = rss_anon_kib();
+  for (int n = 0; n < 200; ++n)
+    round();
+  // The heap counts blocks its thread cache holds as in use, so allow for that cache; a leak of
+  // even one chunk a round would be 200 chunks.
+  EXPECT_LE(mallinfo2().uordblks, heap + (std::size_t{16} << 10));
+  EXPECT_EQ(mappings(), maps);
+  EXPECT_LE(rss_anon_kib(), rss + 1024);  // the heap's own caches may move a little
 }
 
-// Released blocks and slab space never handed out are poisoned for AddressSanitizer.
-TEST(BlockPoolDeathTest, UseOfFreeMemoryIsReportedUnderAddressSanitizer) {
-  if (address_space_limit_works()) GTEST_SKIP() << "needs AddressSanitizer";
-  BlockPool pool;
-  auto* block = static_cast<unsigned char*>(pool.acquire(1));
-  block[0] = 1;
-  EXPECT_DEATH(block[BlockPool::block_bytes(1)] = 1, "use-after-poison");  // never handed out
-  pool.release(block);
-  EXPECT_DEATH(block[8] = 1, "use-after-poison");
-  auto* again = static_cast<unsigned char*>(pool.acquire(1));
-  EXPECT_EQ(again, block);
-  std::fill_n(again, BlockPool::block_bytes(1), 2);  // handed out again: all of it usable
-  pool.release(again);
-}
-
-// Slabs carved from a populated step, and dropped slabs populated again for reuse, are poisoned
-// like any other: past the blocks handed out, nothing is usable.
-TEST(BlockPoolDeathTest, PopulatedSlabSpaceStaysPoisonedUnderAddressSanitizer) {
-  if (address_space_limit_works()) GTEST_SKIP() << "needs AddressSanitizer";
-  BlockPool pool;
-  std::vector<void*> grown = fill_slabs(pool, 200);  // past the first regions and their steps
-  for (void* block : grown)
-    pool.release(block);  // most slabs are dropped: their pages go back
-  auto* block = static_cast<unsigned char*>(pool.acquire(kLargest));
-  std::fill_n(block, BlockPool::block_bytes(kLargest), 3);
-  EXPECT_DEATH(block[BlockPool::block_bytes(kLargest)] = 1, "use-after-poison");
-  grown = fill_slabs(pool, 200);  // through the dropped slabs, populated again, and on
-  auto* small = static_cast<unsigned char*>(pool.acquire(0));  // opens a slab of its own
-  std::fill_n(small, BlockPool::block_bytes(0), 4);
-  EXPECT_DEATH(small[BlockPool::block_bytes(0)] = 1, "use-after-poison");
-  for (void* held : grown)
-    pool.release(held);
-  pool.release(block);
-  pool.release(small);
+TEST(BlockPool, AHundredThousandSmallBooksCostWhatTheyHold) {
+  std::vector<OrderBook> books;
+  books.reserve(100'000);
+  const std::size_t maps = mappings();
+  std::size_t storage = 0;
+  for (std::size_t n = 0; n < 100'000; ++n) {
+    OrderBook& book = books.emplace_back("B" + std::to_string(n));
+    book.submit_order(Side::Buy, 99.0, 5);
+    book.submit_order(Side::Sell, 101.0, 5);
+    storage += book.storage_bytes();
+  }
+  EXPECT_EQ(storage, 100'000U * 256U);  // a chunk of 256 bytes each: two one-level leaves
+  EXPECT_LE(mappings(), maps + 64);     // the heap's own growth, never a mapping per book
 }
 
 }  // namespace

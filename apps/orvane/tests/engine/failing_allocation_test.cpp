@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "orvane/base/clock.hpp"
+#include "orvane/internal/storage_access.hpp"
 #include "orvane/order_book.hpp"
 #include "orvane/portfolio.hpp"
 #include "orvane/price.hpp"
@@ -35,6 +36,7 @@ namespace {
 using test_support::Allocator;
 using test_support::ArmedFailure;
 using test_support::DifferentialBook;
+using test_support::StorageCheck;
 
 // Held inline by Symbol, and too long for that: every copy of the second one allocates.
 constexpr std::string_view kShortSymbol = "NIFTY50";
@@ -184,18 +186,40 @@ std::vector<Submission> sweeping_flow() {
   return flow;
 }
 
+// A book that outgrows its heap arena: a level of 9000 orders (about 290 KB of blocks) moves
+// the book to slabs mapped from the system; then a take brings it back under the arena's return
+// threshold, and the rest moves back to the heap.
+std::vector<Submission> deep_flow() {
+  std::vector<Submission> flow;
+  constexpr std::int64_t kPrice = 300'000;
+  for (std::int64_t level = 1; level <= 3; ++level) {
+    flow.push_back({Side::Sell, at(kPrice + level), 20});
+    flow.push_back({Side::Buy, at(kPrice - level), 20});
+  }
+  for (std::int64_t i = 0; i < 9'000; ++i)
+    flow.push_back({Side::Sell, at(kPrice), static_cast<std::uint32_t>(1 + i % 3)});
+  for (int take = 0; take < 85; ++take)  // all but about 500 orders, in bites of 100 fills
+    flow.push_back({Side::Buy, at(kPrice), 200});
+  for (std::int64_t i = 0; i < 100; ++i)
+    flow.push_back({Side::Sell, at(kPrice), 1});
+  flow.push_back({Side::Buy, at(kPrice + 2), 20'000});  // the level whole, two more, the rest rests
+  return flow;
+}
+
 struct Flow {
   const char* name;
   std::vector<Submission> (*submissions)();
   std::int64_t lowest_ticks;  // the band of prices of the submissions that follow the flow
   std::int64_t highest_ticks;
+  bool maps;  // the flow's book outgrows its heap arena, so its storage maps regions
 };
 
 constexpr std::array kFlows = {
-    Flow{"Narrow", narrow_flow, 99'990, 100'010},
-    Flow{"Wide", wide_flow, 9'000'000 - 400 * 7'919, 10'000'000 + 400 * 7'919},
-    Flow{"LongLevel", long_level_flow, 199'995, 200'005},
-    Flow{"Sweeping", sweeping_flow, 49'500, 50'500},
+    Flow{"Narrow", narrow_flow, 99'990, 100'010, false},
+    Flow{"Wide", wide_flow, 9'000'000 - 400 * 7'919, 10'000'000 + 400 * 7'919, false},
+    Flow{"LongLevel", long_level_flow, 199'995, 200'005, false},
+    Flow{"Sweeping", sweeping_flow, 49'500, 50'500, false},
+    Flow{"Deep", deep_flow, 299'995, 300'005, true},
 };
 
 // Submissions on both sides within the band, most near its middle, some sweeping far.
@@ -254,6 +278,8 @@ struct WalkStep {
 WalkStep submit_through_failures(DifferentialBook& both, const Submission& submission,
                                  Allocator allocator) {
   WalkStep step;
+  // A failed submission gives back every block it took, a split's first nodes too.
+  const std::size_t blocks_before = internal::StorageAccess::storage(both.book()).bytes_in_use();
   for (std::uint64_t first_failing = 1;; ++first_failing) {
     std::optional<SubmitResult> result;
     bool ran_out = false;
@@ -274,6 +300,8 @@ WalkStep submit_through_failures(DifferentialBook& both, const Submission& submi
       return step;
     }
     ++step.failures;
+    EXPECT_EQ(internal::StorageAccess::storage(both.book()).bytes_in_use(), blocks_before)
+        << "after a failure from allocation " << first_failing;
     const std::string disagreement = both.compare_depth() + both.compare_resting();
     EXPECT_EQ(disagreement, "") << "after a failure from allocation " << first_failing;
     if (!disagreement.empty()) {
@@ -286,6 +314,9 @@ WalkStep submit_through_failures(DifferentialBook& both, const Submission& submi
 TEST_P(FailingAllocationWalk, EveryFailureLeavesTheBookAsItWas) {
   const WalkCase& walk = GetParam();
   DifferentialBook both(walk.symbol);
+  // The allocations after the failing one fail too, so each completed submission's upkeep runs
+  // short of memory; the submissions after the walk find it again.
+  both.set_storage_check(StorageCheck::UpkeepMayBeStarved);
   std::uint64_t failures = 0;
   const std::vector<Submission> submissions = walk.flow.submissions();
   for (std::size_t i = 0; i < submissions.size(); ++i) {
@@ -293,10 +324,13 @@ TEST_P(FailingAllocationWalk, EveryFailureLeavesTheBookAsItWas) {
     ASSERT_TRUE(step.agreed) << "submission " << i << " of the flow";
     failures += step.failures;
   }
-  // Every flow asks for memory: a new book maps its storage, and fills of several trades grow
-  // the trade list.
-  EXPECT_GT(failures, 0U);
+  // Every flow asks the heap for memory: a new book's storage, and fills of several trades grow
+  // the trade list; a book that outgrows its heap arena maps regions too.
+  if (walk.allocator == Allocator::OperatorNew || walk.flow.maps) {
+    EXPECT_GT(failures, 0U);
+  }
 
+  both.set_storage_check(StorageCheck::Strict);
   const std::vector<Submission> after = follow_up(walk.flow, 1000);
   for (std::size_t i = 0; i < after.size(); ++i) {
     ASSERT_EQ(both.submit(after[i].side, after[i].price, after[i].quantity), "")

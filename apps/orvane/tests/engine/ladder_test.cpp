@@ -95,7 +95,8 @@ TEST(Ladder, KeepsLevelsInPriorityOrderWhereverTheyArrive) {
         bite = bite * 3 % 97 + 1;
       }
       EXPECT_EQ(ladder.order_count(), 0U);
-      EXPECT_EQ(pool.slabs_in_use(), 1U);  // an emptied side keeps one leaf, nothing else
+      // An emptied side keeps one full-size leaf, nothing else.
+      EXPECT_EQ(pool.bytes_in_use(), BlockPool::block_bytes(5));
     }
   }
 }

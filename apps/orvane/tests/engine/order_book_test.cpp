@@ -298,8 +298,11 @@ TEST(OrderBook, SweptSideGivesItsStorageBack) {
   const SubmitResult sweep = book.submit_order(Side::Sell, 0.0, 2 * (kLevels + 2));
   EXPECT_EQ(sweep.trades.size(), kLevels + 2);
   EXPECT_EQ(book.total_bid_orders(), 0U);
-  EXPECT_EQ(Access::storage(book).slabs_in_use(), 1U);  // the emptied side's one leaf
-  EXPECT_LE(Access::storage(book).idle_slabs(), 2 * BlockPool::kMinIdleSlabs);
+  // Back in a heap arena, the slabs unmapped: what is left is the emptied side's one leaf, in a
+  // chunk sized to it.
+  EXPECT_FALSE(Access::storage(book).uses_slabs());
+  EXPECT_EQ(Access::storage(book).mapped_bytes(), 0U);
+  EXPECT_EQ(book.storage_bytes(), 2048U);
   EXPECT_EQ(book_violation(book), "");
 }
 
@@ -376,10 +379,7 @@ TEST(OrderBookStorage, FollowsWhatRestsAfterSweeps) {
     const std::size_t levels = book.bids.level_count() + book.asks.level_count();
     const std::size_t live = levels * (131 + appended_block_bytes(c.orders_per_level)) +
                              std::size_t{2} * (2 + 2 * 6) * 2048;
-    const std::size_t resident =
-        (Access::storage(book).slabs_in_use() + Access::storage(book).idle_slabs()) *
-        BlockPool::kSlabBytes;
-    EXPECT_LE(resident, 3 * live + (std::size_t{7} << 19)) << levels << " levels";
+    EXPECT_LE(book.storage_bytes(), 3 * live + (std::size_t{3} << 19)) << levels << " levels";
 
     // Each level left, its blocks perhaps moved, takes one more order at its end.
     std::vector<RestingEntry> appended;

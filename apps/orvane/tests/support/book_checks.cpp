@@ -3,6 +3,8 @@
 #include <bit>
 #include <sstream>
 
+#include "orvane/internal/storage_access.hpp"
+
 namespace orvane::test_support {
 namespace {
 
@@ -76,14 +78,19 @@ std::vector<RestingEntry> book_snapshot(const OrderBook& book) {
   return out;
 }
 
-std::size_t storage_bound_bytes(std::size_t levels, std::size_t orders) {
+std::size_t storage_bound_bytes(const OrderBook& book) {
   constexpr std::size_t kNodeBytes = 2048;
   constexpr std::size_t kMostTreeHeight = 8;
+  const std::size_t levels = book.bids.level_count() + book.asks.level_count();
+  const std::size_t orders = book.total_bid_orders() + book.total_ask_orders();
   const std::size_t edge_nodes = 2 * (2 + 2 * kMostTreeHeight);
-  return 3 * (131 * levels + 256 * orders + edge_nodes * kNodeBytes) + (std::size_t{7} << 19);
+  const std::size_t slack = internal::StorageAccess::storage(book).uses_slabs()
+                                ? std::size_t{3} << 19  // 1.5 MiB
+                                : std::size_t{4} << 10;
+  return 3 * (131 * levels + 256 * orders + edge_nodes * kNodeBytes) + slack;
 }
 
-std::string book_violation(const OrderBook& book) {
+std::string book_violation(const OrderBook& book, StorageCheck check) {
   std::string why =
       ladder_violation(book.bids, Side::Buy) + ladder_violation(book.asks, Side::Sell);
   if (!book.bids.empty() && !book.asks.empty() &&
@@ -91,9 +98,10 @@ std::string book_violation(const OrderBook& book) {
     why += "crossed: best bid " + std::to_string(book.bids.best_ticks()) + " >= best ask " +
            std::to_string(book.asks.best_ticks()) + "; ";
   }
-  const std::size_t bound = storage_bound_bytes(book.bids.level_count() + book.asks.level_count(),
-                                                book.total_bid_orders() + book.total_ask_orders());
-  if (book.storage_bytes() > bound) {
+  const bool upkeep_due = internal::StorageAccess::storage(book).upkeep_due();
+  if (upkeep_due && check == StorageCheck::Strict) why += "storage upkeep left undone; ";
+  const std::size_t bound = storage_bound_bytes(book);
+  if (book.storage_bytes() > bound && !upkeep_due) {
     why += "storage holds " + std::to_string(book.storage_bytes()) + " bytes, over its bound of " +
            std::to_string(bound) + "; ";
   }

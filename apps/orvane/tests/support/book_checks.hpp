@@ -3,6 +3,7 @@
 // An order book seen from outside for the tests and the fuzzers: its resting orders as a list, and
 // its invariants as one check.
 
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -25,15 +26,26 @@ struct RestingEntry {
 /// Every resting order: bids then asks, each side from the best level down, oldest first.
 [[nodiscard]] std::vector<RestingEntry> book_snapshot(const OrderBook& book);
 
-/// The most storage_bytes() may be for a book holding `levels` levels and `orders` orders, as
-/// OrderBook states it.
-[[nodiscard]] std::size_t storage_bound_bytes(std::size_t levels, std::size_t orders);
+/// The most storage_bytes() may be for `book`, as OrderBook states it for the levels and orders
+/// it holds, in its heap arena or in slabs.
+[[nodiscard]] std::size_t storage_bound_bytes(const OrderBook& book);
+
+/// How book_violation() holds the storage to its bound.
+enum class StorageCheck : std::uint8_t {
+  /// The upkeep after the last submission did its moves: the storage is within its bound and
+  /// wants no more moves.
+  Strict,
+  /// The upkeep may have found no memory for its moves (a test that makes allocations fail):
+  /// a storage that still wants moves is not held to its bound.
+  UpkeepMayBeStarved,
+};
 
 /// The first broken invariant of the book, or an empty string when all hold: every level holds
 /// an order, quantities are at least 1, every order's ticks are
 /// its level's price, ids increase within a level, levels are strictly ordered, the ladders' level
 /// and order totals match what they hold, the book is not crossed, and its storage is within its
-/// bound.
-[[nodiscard]] std::string book_violation(const OrderBook& book);
+/// bound with its upkeep done (see StorageCheck).
+[[nodiscard]] std::string book_violation(const OrderBook& book,
+                                         StorageCheck check = StorageCheck::Strict);
 
 }  // namespace orvane::test_support

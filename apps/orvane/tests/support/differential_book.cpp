@@ -89,9 +89,10 @@ void compare_counters(Findings& findings, const OrderBook& book, const Reference
 }
 
 // The checks that need no more than the book at rest and the model.
-void compare_depth_of(Findings& findings, const OrderBook& book, const ReferenceBook& model) {
+void compare_depth_of(Findings& findings, const OrderBook& book, const ReferenceBook& model,
+                      StorageCheck check) {
   compare_counters(findings, book, model);
-  if (const std::string broken = book_violation(book); !broken.empty())
+  if (const std::string broken = book_violation(book, check); !broken.empty())
     findings.line() << "invariant broken: " << broken << "\n";
   findings.expect_equal("best bid", model.best_bid(), book.best_bid());
   findings.expect_equal("best ask", model.best_ask(), book.best_ask());
@@ -113,7 +114,7 @@ std::string DifferentialBook::submit_checking_result(Side side, double price,
 
 std::string DifferentialBook::compare_depth() const {
   Findings findings("the book at rest");
-  compare_depth_of(findings, book_, model_);
+  compare_depth_of(findings, book_, model_, storage_check_);
   return findings.text();
 }
 
@@ -131,7 +132,7 @@ std::string DifferentialBook::record(Side side, double price, std::uint32_t quan
   submitted_quantity_ += quantity;
   traded_quantity_ += traded;
   if (with_depth) {
-    compare_depth_of(findings, book_, model_);
+    compare_depth_of(findings, book_, model_, storage_check_);
   } else {
     compare_counters(findings, book_, model_);
   }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "orvane/order_book.hpp"
+#include "support/book_checks.hpp"
 #include "support/reference_book.hpp"
 
 namespace orvane::test_support {
@@ -49,6 +50,10 @@ class DifferentialBook {
   [[nodiscard]] OrderBook& book() { return book_; }
   [[nodiscard]] const ReferenceBook& model() const { return model_; }
 
+  /// How the checks hold the book's storage to its bound: StorageCheck::UpkeepMayBeStarved for a
+  /// test that makes allocations fail during submissions.
+  void set_storage_check(StorageCheck check) { storage_check_ = check; }
+
  private:
   // Hands the model what the engine did and compares; the book at rest too when `with_depth`.
   std::string record(Side side, double price, std::uint32_t quantity, const SubmitResult& got,
@@ -58,6 +63,7 @@ class DifferentialBook {
   ReferenceBook model_;
   mutable std::optional<std::vector<RestingEntry>> model_snapshot_;  // the model's, sorted
   std::uint64_t submitted_quantity_ = 0;
+  StorageCheck storage_check_ = StorageCheck::Strict;
   std::uint64_t traded_quantity_ = 0;
 };
 

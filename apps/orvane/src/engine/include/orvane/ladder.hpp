@@ -40,11 +40,14 @@ struct alignas(64) LadderLevel {
 ///
 /// The levels sit in a B+-tree whose nodes come from the book's pool: leaves of 31 levels
 /// (2 KiB), inner nodes of up to 128 children (2 KiB), all keyed by rank, the price turned so
-/// that the best level ranks highest. The leaves are chained, and the last leaf, which holds the
-/// best levels, is kept at hand: the matching walk starts there and reads backwards, emptied
-/// best levels come off its end, and an order resting in the best leaf's price range is placed
-/// without a descent. Levels are only ever removed at the best end, so the tree never merges
-/// nodes: a leaf or inner node leaves the tree when the last of it goes.
+/// that the best level ranks highest. A side's first leaf starts small, with room for one level
+/// (128 bytes), and moves to a block twice the size each time it fills (3, 7, 15 levels), until it
+/// is a full-size leaf that splits as below: a thin side costs about what its levels hold. The
+/// leaves are chained, and the last leaf, which holds the best levels, is kept at hand: the
+/// matching walk starts there and reads backwards, emptied best levels come off its end, and an
+/// order resting in the best leaf's price range is placed without a descent. Levels are only ever
+/// removed at the best end, so the tree never merges nodes: a leaf or inner node leaves the tree
+/// when the last of it goes.
 ///
 /// Splits: a full leaf splits into two of 16 levels, except at the tree's own outer ends: when
 /// the new level lands past the best level of the best leaf, or before the first level of the
@@ -55,12 +58,15 @@ struct alignas(64) LadderLevel {
 /// at least 64 children, whatever the order of insertions and removals.
 ///
 /// Worst case: finding or creating a level costs O(log L) (a descent of at most a few nodes and
-/// a shift of at most 30 levels in a leaf), wherever the level lands; reaching the best level
+/// a shift of at most 30 levels in a leaf, or a copy of at most 15 when a small first leaf
+/// grows), wherever the level lands; reaching the best level
 /// and removing best levels cost O(1) per level; the order total is kept as orders rest and
 /// leave, so reading it costs O(1). Memory, for any order of operations: at most 128 bytes a
 /// level in leaves and 3 in inner nodes, plus 2 leaves and 2 inner nodes a tree level at the
-/// edges (4 KiB + 4 KiB x height); a book built from one end takes 66 bytes a level. An emptied
-/// side keeps one leaf. A level's orders take at most 256 bytes an order more (see PriceLevel).
+/// edges (4 KiB + 4 KiB x height); a book built from one end takes 66 bytes a level; a side of one
+/// small leaf at most 128 bytes a level, and 128 bytes for its first. A side that never held an
+/// order holds nothing; an emptied side keeps one leaf. A level's orders take at most 256 bytes an
+/// order more (see PriceLevel).
 ///
 /// Running out of memory: rest() either completes or throws std::bad_alloc with the ladder as it
 /// was (a split takes every node it needs before it changes anything).
@@ -86,8 +92,8 @@ class Ladder {
     BasicIterator() = default;
     BasicIterator(Leaf* leaf, std::uint32_t left) : leaf_(leaf), left_(left) {}
 
-    reference operator*() const { return leaf_->levels[left_ - 1]; }
-    pointer operator->() const { return &leaf_->levels[left_ - 1]; }
+    reference operator*() const { return leaf_->levels()[left_ - 1]; }
+    pointer operator->() const { return &leaf_->levels()[left_ - 1]; }
     BasicIterator& operator++() {
       if (--left_ == 0) {
         leaf_ = leaf_->prev;
@@ -193,16 +199,29 @@ class Ladder {
 
   static constexpr std::uint32_t kLeafCapacity = 31;
   static constexpr std::uint32_t kInnerChildren = 128;
-  static constexpr std::size_t kNodeSizeClass = 5;  // 2 KiB blocks
+  static constexpr std::size_t kNodeSizeClass = 5;       // 2 KiB blocks
+  static constexpr std::size_t kFirstLeafSizeClass = 1;  // 128 bytes: a header and one level
   static constexpr std::size_t kMaxHeight = 32;
 
   // Node layouts: their arrays are moved in bulk (memmove, copy_n) as the tree changes.
   // NOLINTBEGIN(modernize-avoid-c-arrays)
+  // A leaf's levels follow its header in its block: kLeafCapacity of them in a 2 KiB block, or,
+  // for a root leaf that has not filled one yet, 1, 3, 7 or 15 in a block of 128 bytes to 1 KiB.
   struct alignas(64) Leaf {
     Leaf* prev;  // towards worse prices
     Leaf* next;  // towards better prices
     std::uint32_t count;
-    LadderLevel levels[kLeafCapacity];  // worst first, best last
+    std::uint32_t size_class;  // of its block
+    [[nodiscard]] std::uint32_t capacity() const noexcept {
+      return static_cast<std::uint32_t>(BlockPool::block_bytes(size_class) / sizeof(Leaf)) - 1;
+    }
+    // worst first, best last
+    [[nodiscard]] LadderLevel* levels() noexcept {
+      return reinterpret_cast<LadderLevel*>(this + 1);
+    }
+    [[nodiscard]] const LadderLevel* levels() const noexcept {
+      return reinterpret_cast<const LadderLevel*>(this + 1);
+    }
   };
   struct Inner {
     std::uint32_t count;             // children
@@ -220,11 +239,12 @@ class Ladder {
   static constexpr std::uint32_t kInnerHalf = kInnerChildren / 2;
 
   [[nodiscard]] Rank rank(Ticks ticks) const noexcept { return ticks ^ rank_mask_; }
-  [[nodiscard]] LadderLevel& best() const noexcept { return last_->levels[last_->count - 1]; }
+  [[nodiscard]] LadderLevel& best() const noexcept { return last_->levels()[last_->count - 1]; }
   [[nodiscard]] std::uint32_t position_in(const Leaf& leaf, Rank key) const noexcept;
 
   void rest_elsewhere(Ticks ticks, const RestingOrder& order, BlockPool& pool);
   void insert_splitting(Ticks ticks, const RestingOrder& order, BlockPool& pool);
+  void grow_root_leaf(BlockPool& pool);
   void remove_best_leaves(std::size_t count, BlockPool& pool) noexcept;
   void insert_into_parents(const PathStep* path, std::size_t depth, Rank key, void* right,
                            void* const* spare) noexcept;

@@ -30,7 +30,14 @@ struct SubmitResult {
 /// keeps its orders) but not copied; destroying it gives its storage back to the system.
 ///
 /// Threads: a book is used from one thread at a time; reads may run together while nothing
-/// submits. Different books share nothing.
+/// submits. Different books share nothing but the process heap (operator new), which any thread
+/// may use: books on different threads need no lock.
+///
+/// Memory follows what the book holds (see detail::BlockPool): an empty book is the record
+/// itself (sizeof(OrderBook), and a symbol longer than 23 bytes on the heap); a book of a few
+/// orders adds chunks of the heap of 256 bytes on, and makes no system call to create, fill or
+/// destroy; a book past 256 KiB of storage moves it to slabs mapped from the system, and back to
+/// the heap when it falls under 32 KiB.
 ///
 /// Failure: when memory runs out, every operation either completes or throws std::bad_alloc and
 /// leaves the book exactly as it was (with a new-handler installed, running out of memory is what
@@ -44,7 +51,7 @@ struct OrderBook {
   std::uint64_t next_trade_id = 1;  ///< id of the next fill
 
   /// An empty book whose symbol is `book_symbol`, both id counters at 1. Allocates only a symbol
-  /// longer than 23 bytes; storage is mapped when the first order rests.
+  /// longer than 23 bytes; storage is taken when the first order rests.
   explicit OrderBook(std::string_view book_symbol);
 
   // The depth queries and storage_bytes() cost O(1), read no clock, allocate nothing and never
@@ -60,12 +67,14 @@ struct OrderBook {
   [[nodiscard]] std::size_t total_ask_orders() const noexcept;
   /// best_ask() - best_bid(), an empty side counting as 0.0.
   [[nodiscard]] double spread() const noexcept;
-  /// Bytes of memory the book's storage holds resident: slabs of order blocks and tree nodes in
-  /// use, and the idle ones it keeps for reuse. O(1). Whatever the order of submissions, after
-  /// each one this is at most 3 x (131 x levels + 256 x orders + 4 KiB x (2 + 2 x tree height)
-  /// x 2) + 3.5 MiB, the tree height staying under 8 for any book that fits in memory (see
-  /// Ladder, PriceLevel and detail::BlockPool for each part). Not counted: at most 512 KiB of
-  /// fresh pages the storage populates ahead of need.
+  /// Bytes of memory the book's storage holds: its heap chunks, or its slabs in use, the idle
+  /// ones it keeps for reuse and the pages populated ahead of them. O(1). 0 for a book that never
+  /// held an order. Whatever the order of submissions, after each one this is at most
+  /// 3 x (131 x levels + 256 x orders + 4 KiB x (2 + 2 x tree height) x 2) + 4 KiB while the
+  /// book's storage is under 256 KiB, and at most that + 1.5 MiB past it, the tree height staying
+  /// under 8 for any book that fits in memory (see Ladder, PriceLevel and detail::BlockPool for
+  /// each part). Not counted: the heap's own header of each chunk (about 16 bytes), and inside
+  /// huge-page regions up to 2 MiB the system backs around the populated end.
   [[nodiscard]] std::size_t storage_bytes() const noexcept { return storage_.resident_bytes(); }
 
   /// Matches a limit order against the opposite side at once, best price first and oldest first
@@ -76,8 +85,9 @@ struct OrderBook {
   /// it throws std::bad_alloc and leaves the book exactly as it was, id counters included.
   ///
   /// Cost: O(log L + F + T) for a book of L levels, F fills and T levels taken whole, plus the
-  /// storage upkeep after it, O(1) amortised per block given back (one call now and then moves
-  /// the book's sparse nodes and blocks together: O(L + orders) for that call). Clocks: the
+  /// storage upkeep after it, O(1) amortised per block taken or given back (one call now and then
+  /// moves the book's nodes and blocks to another store or together: O(L + orders) for that
+  /// call). Clocks: the
   /// monotonic clock once, and once more per fill (its latency_ns); the wall clock once (the
   /// timestamp). Allocates: on the heap for a second fill and as the fills double (the trade
   /// list), and a copy of a symbol longer than 23 bytes in the order and in each trade; from the
@@ -92,18 +102,17 @@ struct OrderBook {
 
   void take_off(Ladder& side, const Take& take) noexcept;
 
-  /// Keeps the storage dense: when the pool's slabs hold far more than the blocks in use (a
-  /// comparison of counters), moves the nodes and order blocks of sparse slabs into denser ones,
-  /// so that memory follows what rests (see BlockPool for the bound). Best effort: short of
-  /// memory it stops with the book whole. Runs after each submission that took something from the
-  /// book, since only what leaves the book can leave its storage sparse; O(1) amortised per block
-  /// given back.
+  /// Keeps the storage the size of what the book holds: when the pool asks for it (a few
+  /// comparisons of counters: the book outgrew its heap arena or fell back under it, or its store
+  /// is sparse), moves the nodes and order blocks where the pool says, so that memory follows
+  /// what rests (see BlockPool for the bound). Best effort: short of memory it stops with the
+  /// book whole. Runs after each submission; O(1) amortised per block taken or given back.
   void keep_storage_dense() noexcept {
-    if (storage_.sparse()) [[unlikely]]
-      compact_storage();
+    if (storage_.upkeep_due()) [[unlikely]]
+      move_storage();
   }
 
-  void compact_storage() noexcept {
+  void move_storage() noexcept {
     storage_.begin_moves();
     // Each ladder moves what it can; a ladder stopped short of memory is whole all the same.
     if (bids.relocate(storage_)) (void)asks.relocate(storage_);

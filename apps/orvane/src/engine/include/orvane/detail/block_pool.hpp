@@ -1,180 +1,146 @@
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
+
+#include "orvane/detail/block_size.hpp"
+#include "orvane/detail/heap_arena.hpp"
+#include "orvane/detail/slab_store.hpp"
 
 namespace orvane::detail {
 
 /// The storage of one order book, shared by both of its ladders: blocks of seven sizes, 64 bytes
-/// to 4 KiB in powers of two, for the ladders' tree nodes and the levels' runs of orders.
+/// to 4 KiB in powers of two, for the ladders' tree nodes and the levels' runs of orders. Its
+/// cost follows what the book holds, from an empty book to a deep one:
 ///
-/// Blocks live in 64 KiB slabs, each slab holding blocks of one size: the slab's first block
-/// slot holds its header, so a block finds its slab by masking its address. acquire() serves a
-/// size from the slab of that size that last joined the size's slabs with room (opened, or given
-/// room again): a block freed there if there is one, else the slab's next never-used block, in
-/// address order. When no slab of the size has room it opens one: an idle slab, else one whose
-/// pages went back to the system, else the next never-used slab of the newest region, and only
-/// when none is left a new region. Regions are mapped from the system, each twice the size of
-/// the one before (256 KiB up to 32 MiB); the part of a region that no slab has reached and no
-/// step has populated (below) costs no memory.
+/// - A book holding up to kArenaLimitBytes of blocks takes them from a HeapArena: a few chunks
+///   of the process heap, growing from 256 bytes. An empty book holds nothing, a book of a few
+///   orders a few hundred bytes, and creating, filling and destroying such a book makes no
+///   system call of its own.
+/// - Past that, its blocks move to a SlabStore: 64 KiB slabs in regions mapped from the system,
+///   populated ahead and given huge pages, with pages given back as the book shrinks.
+/// - When the blocks in use fall under kArenaReturnBytes, they move back to a fresh arena and
+///   the slabs' regions are unmapped.
 ///
-/// First touches: a fault per fresh page inside a later acquire would cost each of many
-/// submissions a page fault. Instead, when a slab is carved past the populated part of its region,
-/// the pool populates the next step of the region at once (a quarter of the region, at most
-/// 512 KiB: the system backs the range in one call, then one write per page), and a slab whose
-/// pages went back to the system is populated whole when it is reused. So a growing book pays for
-/// its pages in a few acquires per region, never more than one step in one acquire, and holds at
-/// most one step of pages ahead of its slabs. Populating is advice: where the system refuses, the
-/// pages fault in when used, as they would without it.
+/// The moves run in the owner's upkeep: when upkeep_due() holds after a change, the owner calls
+/// begin_moves(), moves every block for which is_moving() holds into a block from try_acquire()
+/// (fixing the pointers to it) and releases the old one, then calls end_moves(). The same round
+/// renews a sparse arena and compacts sparse slabs (see HeapArena and SlabStore). The bounds are
+/// 8x apart, so a book copies at most kArenaLimitBytes each way per 3/4 x kArenaLimitBytes of
+/// blocks acquired or released: O(1) amortised per block.
 ///
-/// Reuse and return, with hysteresis: a freed block goes back to its slab, and a slab with no
-/// block in use becomes idle, ready for blocks of any size. Let `keep` be a quarter of the slabs
-/// in use, but at least 16 (1 MiB). Idle slabs stay resident until there are more than twice
-/// `keep`; then the pages of all but `keep` of them go back to the system, neighbouring slabs in
-/// one call, and their address ranges stay mapped, to be reused before any never-used slab.
-/// So idle slabs hold at most half the bytes of the slabs in use plus 2 MiB, and a book that
-/// churns around a steady size never maps or drops pages per order. Regions of 2 MiB and more
-/// ask for transparent huge pages, which saves a growing book most of its page faults. Regions
-/// are unmapped when the pool dies.
+/// Bound, when the owner runs the moves whenever upkeep_due() holds: resident_bytes() is at most
+/// 3 x the bytes of the blocks in use + 4 KiB in the arena, and SlabStore's bound past it; it
+/// counts every byte the storage holds from the system or the heap but the heap's own per-chunk
+/// headers, and, inside huge-page regions, what the system backs around the populated end (see
+/// SlabStore). Between a book outgrowing one store and the end of its moves (one submission), the
+/// two stores' bounds add up.
 ///
-/// Moving blocks: a slab only returns once every block in it is free, so removals scattered over
-/// a book can leave many slabs nearly empty. sparse() says when the slabs in use hold more than
-/// kSparseFactor times the bytes of the blocks in use plus kSparseSlackBytes; the owner then
-/// calls begin_moves(), which takes every slab of a size at most three quarters full off the
-/// lists that acquire() uses, moves each block for which is_moving() holds into a block from
-/// try_acquire() (fixing the pointers that refer to it) and releases the old one, then calls
-/// end_moves(). Afterwards each size has at most one slab under three quarters full, so the slabs
-/// in use hold at most 4/3 x 16/15 (under 1.43) times the bytes in use plus one slab a size: a
-/// book must give back over a quarter of what it holds before the next round, which keeps the
-/// cost of the moves O(1) amortised per block given back.
+/// Threads: a pool is used from one thread at a time. Different pools share nothing but the
+/// process heap, which is safe to use from any thread.
 ///
-/// Bound, when the owner moves blocks whenever sparse() holds: resident bytes <= 3 x the bytes of
-/// the blocks in use + 4 MiB (slabs in use: 2 x in use + 1 MiB; idle slabs: half of that plus
-/// 2 MiB; populated ahead of the slabs: one step, at most 512 KiB). Mapped address space follows
-/// the peak.
+/// Running out of memory: acquire() behaves as operator new does (the arena's chunks are
+/// operator new; the slabs call the installed new-handler while mapping fails, else throw
+/// std::bad_alloc) and leaves the pool as it was; try_acquire() returns null instead of throwing.
+/// The moves are best effort: a move that finds no memory stops, and the pool stays whole, with
+/// some blocks in each store; they move at the next upkeep.
 ///
-/// Running out of memory: acquire() behaves as operator new does (it calls the installed
-/// new-handler while one is installed and mapping fails, else throws std::bad_alloc) and leaves
-/// the pool as it was; try_acquire() returns null instead. Nothing else allocates or throws.
-///
-/// Under AddressSanitizer, released blocks and never-used slab space are poisoned, so a block
-/// read or written after its release is reported.
-///
-/// Worst case: acquire and release cost O(1) apart from a system call when a region is mapped or
-/// a slab's pages are dropped, and an acquire that carves or reuses a slab may populate up to
-/// 512 KiB (128 pages of 4 KiB: one system call and a write to each page); begin_moves and
-/// end_moves cost O(slabs in use). Per block, the header slot costs 1/1024 (64-byte blocks) to 1/16
-/// (4 KiB blocks) of a slab.
+/// Worst case: acquire and release cost O(1), as their store's do; while blocks sit in both
+/// stores (between a move's start and its end), release costs O(chunks) to find a block's store.
+/// upkeep_due() is a few comparisons of counters.
 class BlockPool {
  public:
-  static constexpr std::size_t kSizeClasses = 7;
-  static constexpr std::size_t kSmallestBlockBytes = 64;
-  static constexpr std::size_t kSlabBytes = std::size_t{64} << 10;
-  /// Idle slabs always kept resident, whatever the number in use.
-  static constexpr std::size_t kMinIdleSlabs = 16;
-  /// sparse() holds when slab bytes in use > kSparseFactor x block bytes in use +
-  /// kSparseSlackBytes.
-  static constexpr std::size_t kSparseFactor = 2;
-  static constexpr std::size_t kSparseSlackBytes = 16 * kSlabBytes;
+  static constexpr std::size_t kSizeClasses = kBlockSizeClasses;
+  /// Past this many bytes of blocks in use the book moves from the arena to slabs.
+  static constexpr std::size_t kArenaLimitBytes = std::size_t{256} << 10;
+  /// Under this many bytes of blocks in use the book moves from slabs back to an arena.
+  static constexpr std::size_t kArenaReturnBytes = std::size_t{32} << 10;
 
   /// Bytes of a block of `size_class` (0 to kSizeClasses - 1).
   [[nodiscard]] static constexpr std::size_t block_bytes(std::size_t size_class) noexcept {
-    return kSmallestBlockBytes << size_class;
+    return detail::block_bytes(size_class);
   }
 
-  BlockPool() = default;
+  BlockPool() noexcept = default;
   BlockPool(const BlockPool&) = delete;
   BlockPool& operator=(const BlockPool&) = delete;
-  BlockPool(BlockPool&& other) noexcept;
-  BlockPool& operator=(BlockPool&& other) noexcept;
-  ~BlockPool();
+  BlockPool(BlockPool&& other) noexcept = default;
+  BlockPool& operator=(BlockPool&& other) noexcept = default;
+  ~BlockPool() = default;
 
-  /// A block of block_bytes(size_class) bytes, aligned to its size; its contents are
-  /// unspecified. Throws std::bad_alloc, the pool unchanged, when the system has no memory left
-  /// and no new-handler makes some.
-  [[nodiscard]] void* acquire(std::size_t size_class);
-  /// Like acquire(), but null where acquire() would throw or call the new-handler.
-  [[nodiscard]] void* try_acquire(std::size_t size_class) noexcept;
-  /// Gives back a block that acquire() or try_acquire() of this pool returned.
-  void release(void* block) noexcept;
-
-  /// Whether the slabs in use hold far more than the blocks in use (see the class comment): a
-  /// comparison of counters.
-  [[nodiscard]] bool sparse() const noexcept {
-    return slabs_in_use_ * kSlabBytes >
-           kSparseFactor * bytes_in_use_ + kSparseSlackBytes + backoff_;
+  /// A block of block_bytes(size_class) bytes, aligned to 64 bytes; its contents are
+  /// unspecified. Throws std::bad_alloc, the pool unchanged, when there is no memory left and
+  /// no new-handler makes some.
+  [[nodiscard]] void* acquire(std::size_t size_class) {
+    return slabs_ == nullptr ? arena_.acquire(size_class) : slabs_->acquire(size_class);
   }
-  /// Marks the blocks of sparse slabs as moving: until end_moves(), acquire() and try_acquire()
-  /// hand out no block of those slabs.
+  /// Like acquire(), but null where acquire() would throw; during moves, a block of the store
+  /// the blocks move to.
+  [[nodiscard]] void* try_acquire(std::size_t size_class) noexcept;
+  /// Gives back a block of `size_class` that acquire() or try_acquire() of this pool returned.
+  void release(void* block, std::size_t size_class) noexcept {
+    if (slabs_ == nullptr) {
+      arena_.release(block, size_class);
+    } else if (arena_.empty() || !arena_.contains(block)) {
+      slabs_->release(block);
+    } else {
+      arena_.release(block, size_class);
+    }
+  }
+
+  /// Whether the owner should run the moves: the book outgrew its arena or shrank back under
+  /// kArenaReturnBytes, blocks remain in the store it left, or its store is sparse.
+  [[nodiscard]] bool upkeep_due() const noexcept {
+    if (slabs_ == nullptr) return arena_.bytes_in_use() > kArenaLimitBytes || arena_.sparse();
+    return !arena_.empty() || slabs_->bytes_in_use() < kArenaReturnBytes || slabs_->sparse();
+  }
+  /// Decides what moves (see the class comment) and marks it: until end_moves(), is_moving()
+  /// tells the owner which blocks to move and try_acquire() serves the store they move to.
   void begin_moves() noexcept;
-  /// Whether `block`, in use, should move to a block from try_acquire().
-  [[nodiscard]] static bool is_moving(const void* block) noexcept;
-  /// Ends the moves: slabs that still hold blocks serve acquire() again. When the slabs are still
-  /// sparse (the moves stopped for want of memory, or blocks in use were not moved) sparse()
-  /// stays false until the slabs in use grow by as much again.
+  /// Whether `block`, in use, should move to a block from try_acquire(). O(chunks).
+  [[nodiscard]] bool is_moving(const void* block) const noexcept;
+  /// Ends the moves, freeing the store that was left when nothing remains in it.
   void end_moves() noexcept;
 
-  /// Slabs holding at least one block in use.
-  [[nodiscard]] std::size_t slabs_in_use() const noexcept { return slabs_in_use_; }
-  /// Slabs with no block in use whose pages are still resident.
-  [[nodiscard]] std::size_t idle_slabs() const noexcept { return idle_count_; }
+  /// Whether the blocks come from slabs (else from the heap arena).
+  [[nodiscard]] bool uses_slabs() const noexcept { return slabs_ != nullptr; }
   /// Bytes of the blocks in use.
-  [[nodiscard]] std::size_t bytes_in_use() const noexcept { return bytes_in_use_; }
-  /// Bytes of the slabs that may be resident: those in use and the idle ones.
+  [[nodiscard]] std::size_t bytes_in_use() const noexcept {
+    return arena_.bytes_in_use() + (slabs_ == nullptr ? 0 : slabs_->bytes_in_use());
+  }
+  /// Bytes the storage holds: the arena's chunks, and the slabs in use, the idle ones and the
+  /// pages populated ahead of them.
   [[nodiscard]] std::size_t resident_bytes() const noexcept {
-    return (slabs_in_use_ + idle_count_) * kSlabBytes;
+    return arena_.held_bytes() + (slabs_ == nullptr ? 0 : slabs_->resident_bytes());
   }
   /// Bytes mapped from the system, resident or not.
-  [[nodiscard]] std::size_t mapped_bytes() const noexcept;
+  [[nodiscard]] std::size_t mapped_bytes() const noexcept {
+    return slabs_ == nullptr ? 0 : slabs_->mapped_bytes();
+  }
+  /// Slabs holding at least one block in use, and idle ones (0 while the book is in its arena).
+  [[nodiscard]] std::size_t slabs_in_use() const noexcept {
+    return slabs_ == nullptr ? 0 : slabs_->slabs_in_use();
+  }
+  [[nodiscard]] std::size_t idle_slabs() const noexcept {
+    return slabs_ == nullptr ? 0 : slabs_->idle_slabs();
+  }
+  [[nodiscard]] const HeapArena& arena() const noexcept { return arena_; }
 
  private:
-  // Which list a slab in use is on.
-  enum class SlabList : std::uint8_t { WithRoom, Full, Moving };
-  struct Slab {
-    Slab* prev;  // neighbours in its list: of its size with room, full, moving; or idle slabs
-    Slab* next;
-    void* free_list;       // blocks freed since they were carved
-    std::uint32_t live;    // blocks in use
-    std::uint32_t carved;  // blocks handed out at least once, in address order
-    std::uint32_t capacity;
-    std::uint16_t size_class;
-    SlabList list;
+  // What the moves between begin_moves() and end_moves() do.
+  enum class Moves : std::uint8_t {
+    None,
+    RenewArena,    // the arena's blocks into new chunks
+    ToSlabs,       // every arena block into slabs, mapping regions as needed
+    ToArena,       // every slab block into the arena, then the slabs are unmapped
+    CompactSlabs,  // blocks of sparse slabs into denser ones, and arena blocks left behind,
+                   // mapping nothing
   };
-  struct Region {
-    void* base;
-    std::size_t bytes;
-  };
-  using SlabLists = std::array<Slab*, kSizeClasses>;
 
-  static Slab* slab_of(const void* block) noexcept;
-  static void push(Slab*& head, Slab* slab) noexcept;
-  static void unlink(Slab*& head, Slab* slab) noexcept;
-  Slab*& list_of(const Slab* slab) noexcept;
-  void* take_block(Slab* slab) noexcept;
-  std::byte* reuse_slab() noexcept;
-  std::byte* carve_slab() noexcept;
-  Slab* open_slab(std::size_t size_class, std::byte* base) noexcept;
-  void retire(Slab* slab) noexcept;
-  void drop_idle(std::size_t keep) noexcept;
-  [[nodiscard]] bool try_map_region() noexcept;
-  void map_region();
-  void unmap_all() noexcept;
-
-  SlabLists with_room_{};   // per size, slabs with a free block
-  SlabLists full_{};        // per size, slabs without one
-  Slab* moving_ = nullptr;  // slabs whose blocks are moving, of any size
-  Slab* idle_ = nullptr;
-  std::size_t idle_count_ = 0;
-  std::size_t slabs_in_use_ = 0;
-  std::size_t bytes_in_use_ = 0;
-  std::size_t backoff_ = 0;          // added to sparse()'s threshold after moves that fell short
-  std::vector<std::byte*> dropped_;  // slabs whose pages went back; capacity for every slab
-  std::vector<Region> regions_;
-  std::byte* carve_ = nullptr;  // next never-used slab of the newest region
-  std::byte* carve_end_ = nullptr;
-  std::byte* ready_ = nullptr;  // end of the populated part of the newest region, past carve_
+  HeapArena arena_;
+  std::unique_ptr<SlabStore> slabs_;  // null until the book outgrows its arena
+  Moves moves_ = Moves::None;
 };
 
 }  // namespace orvane::detail

@@ -1,0 +1,196 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "orvane/detail/block_size.hpp"
+
+namespace orvane::detail {
+
+/// The storage of a deep book: blocks of the seven sizes (block_size.hpp) in 64 KiB slabs, each
+/// slab holding blocks of one size: the slab's first block slot holds its header, so a block finds
+/// its slab by masking its address. BlockPool moves a book here once it outgrows its heap arena.
+///
+/// acquire() serves a size from the slab of that size that last joined the size's slabs with room
+/// (opened, or given room again): a block freed there if there is one, else the slab's next
+/// never-used block, in address order. When no slab of the size has room it opens one: an idle
+/// slab, else one whose pages went back to the system, else the next never-used slab of the
+/// newest region, and only when none is left a new region. Regions are mapped from the system,
+/// each twice the size of the one before (256 KiB up to 32 MiB); the part of a region that no
+/// slab has reached and no step has populated (below) costs no memory.
+///
+/// First touches: a fault per fresh page inside a later acquire would cost each of many
+/// submissions a page fault. Instead, when a slab is carved past the populated part of its region,
+/// the store populates the next step of the region at once (a quarter of the region, at most
+/// 512 KiB: the system backs the range in one call, then one write per page), and a slab whose
+/// pages went back to the system is populated whole when it is reused. So a growing book pays for
+/// its pages in a few acquires per region, never more than one step in one acquire. The populated
+/// part ahead of the slabs counts in resident_bytes(). Populating is advice: where the system
+/// refuses, the pages fault in when used, as they would without it.
+///
+/// Huge pages: regions of 2 MiB and more ask for transparent huge pages, which saves a growing
+/// book most of its page faults and TLB misses. Inside such a region the system backs memory a
+/// 2 MiB page at a time, so it may hold up to the rest of the 2 MiB page around the populated
+/// end beyond resident_bytes(); nowhere else does it hold more. Before pages go back to the
+/// system, the 2 MiB pages around them stop asking for huge pages, so that the kernel's
+/// background collapsing (khugepaged) cannot fill the given-back pages in again; those pages
+/// come back as small pages when reused. That costs a mapping split at most per 2 MiB of region.
+///
+/// Reuse and return, with hysteresis: a freed block goes back to its slab, and a slab with no
+/// block in use becomes idle, ready for blocks of any size. Let `keep` be a quarter of the slabs
+/// in use, but at least kMinIdleSlabs. Idle slabs stay resident until there are more than twice
+/// `keep`; then the pages of all but `keep` of them go back to the system, neighbouring slabs in
+/// one call, and their address ranges stay mapped, to be reused before any never-used slab.
+/// So idle slabs hold at most half the bytes of the slabs in use plus 2 x kMinIdleSlabs slabs,
+/// and a book that churns around a steady size never maps or drops pages per order.
+///
+/// Moving blocks: a slab only returns once every block in it is free, so removals scattered over
+/// a book can leave many slabs nearly empty. sparse() says when the slabs in use hold more than
+/// kSparseFactor times the bytes of the blocks in use plus kSparseSlackBytes; the owner then
+/// calls begin_moves(), which takes every slab of a size at most three quarters full (or, to
+/// empty the store, every slab) off the lists that acquire() uses, moves each block for which
+/// is_moving() holds into a block from try_acquire() (fixing the pointers that refer to it) and
+/// releases the old one, then calls end_moves(). Afterwards each size has at most one slab under
+/// three quarters full, so the slabs in use hold at most 4/3 x 16/15 (under 1.43) times the
+/// bytes in use plus one slab a size: a book must give back over a quarter of what it holds
+/// before the next round, which keeps the cost of the moves O(1) amortised per block given back.
+/// Between begin_moves() and end_moves() no region is mapped: the moves take idle, given-back
+/// and never-used slabs only, and stop short when none is left.
+///
+/// Bound, when the owner moves blocks whenever sparse() holds: resident bytes <= 3 x the bytes of
+/// the blocks in use + 8 slabs + 2 x kMinIdleSlabs slabs + one populate step (slabs in use: 2 x
+/// in use + kSparseSlackBytes; idle slabs: half of that plus 2 x kMinIdleSlabs; populated ahead:
+/// at most 512 KiB), plus, inside huge-page regions, up to 2 MiB that the system backs around the
+/// populated end. A region is mapped only when every slab mapped is in use or idle, so mapped
+/// address space stays under twice the peak of resident_bytes() plus the first region.
+///
+/// Running out of memory: acquire() behaves as operator new does (it calls the installed
+/// new-handler while one is installed and mapping fails, else throws std::bad_alloc) and leaves
+/// the store as it was; try_acquire() returns null instead. Nothing else allocates or throws.
+///
+/// Under AddressSanitizer, released blocks and never-used slab space are poisoned, so a block
+/// read or written after its release is reported.
+///
+/// Worst case: acquire costs O(1) apart from a system call when a region is mapped, and an
+/// acquire that carves or reuses a slab may populate up to 512 KiB (128 pages of 4 KiB: one
+/// system call and a write to each page); release costs O(1), plus, when it leaves too many idle
+/// slabs, O(idle slabs) to give their pages back in a few system calls; begin_moves and
+/// end_moves cost O(slabs in use); contains() O(regions). Per block, the header slot costs 1/1024
+/// (64-byte blocks) to 1/16 (4 KiB blocks) of a slab.
+class SlabStore {
+ public:
+  static constexpr std::size_t kSizeClasses = kBlockSizeClasses;
+  static constexpr std::size_t kSlabBytes = std::size_t{64} << 10;
+  /// Idle slabs always kept resident, whatever the number in use.
+  static constexpr std::size_t kMinIdleSlabs = 4;
+  /// sparse() holds when slab bytes in use > kSparseFactor x block bytes in use +
+  /// kSparseSlackBytes.
+  static constexpr std::size_t kSparseFactor = 2;
+  static constexpr std::size_t kSparseSlackBytes = 8 * kSlabBytes;
+
+  SlabStore() = default;
+  SlabStore(const SlabStore&) = delete;
+  SlabStore& operator=(const SlabStore&) = delete;
+  SlabStore(SlabStore&& other) noexcept;
+  SlabStore& operator=(SlabStore&& other) noexcept;
+  ~SlabStore();
+
+  /// A block of block_bytes(size_class) bytes, aligned to its size; its contents are
+  /// unspecified. Throws std::bad_alloc, the pool unchanged, when the system has no memory left
+  /// and no new-handler makes some.
+  [[nodiscard]] void* acquire(std::size_t size_class);
+  /// Like acquire(), but null where acquire() would throw or call the new-handler.
+  [[nodiscard]] void* try_acquire(std::size_t size_class) noexcept;
+  /// Gives back a block that acquire() or try_acquire() of this pool returned.
+  void release(void* block) noexcept;
+
+  /// Whether the slabs in use hold far more than the blocks in use (see the class comment): a
+  /// comparison of counters.
+  [[nodiscard]] bool sparse() const noexcept {
+    return slabs_in_use_ * kSlabBytes >
+           kSparseFactor * bytes_in_use_ + kSparseSlackBytes + backoff_;
+  }
+  /// Marks the blocks of sparse slabs as moving, or with `everything` the blocks of every slab:
+  /// until end_moves(), acquire() and try_acquire() hand out no block of those slabs, and no
+  /// region is mapped.
+  void begin_moves(bool everything = false) noexcept;
+  /// Whether `block`, in use, should move to a block from try_acquire().
+  [[nodiscard]] static bool is_moving(const void* block) noexcept;
+  /// Ends the moves: slabs that still hold blocks serve acquire() again. When the slabs are still
+  /// sparse (the moves stopped for want of memory, or blocks in use were not moved) sparse()
+  /// stays false until the slabs in use grow by as much again.
+  void end_moves() noexcept;
+
+  /// Slabs holding at least one block in use.
+  [[nodiscard]] std::size_t slabs_in_use() const noexcept { return slabs_in_use_; }
+  /// Slabs with no block in use whose pages are still resident.
+  [[nodiscard]] std::size_t idle_slabs() const noexcept { return idle_count_; }
+  /// Bytes of the blocks in use.
+  [[nodiscard]] std::size_t bytes_in_use() const noexcept { return bytes_in_use_; }
+  /// Bytes that may be resident: the slabs in use, the idle ones and the part of the newest
+  /// region populated ahead of them.
+  [[nodiscard]] std::size_t resident_bytes() const noexcept {
+    return (slabs_in_use_ + idle_count_) * kSlabBytes + populated_ahead_bytes();
+  }
+  /// Bytes populated past the last slab carved from the newest region.
+  [[nodiscard]] std::size_t populated_ahead_bytes() const noexcept {
+    return ready_ > carve_ ? static_cast<std::size_t>(ready_ - carve_) : 0;
+  }
+  /// Whether `block` lies in this store's regions: O(regions).
+  [[nodiscard]] bool contains(const void* block) const noexcept;
+  /// Bytes mapped from the system, resident or not.
+  [[nodiscard]] std::size_t mapped_bytes() const noexcept;
+
+ private:
+  // Which list a slab in use is on.
+  enum class SlabList : std::uint8_t { WithRoom, Full, Moving };
+  struct Slab {
+    Slab* prev;  // neighbours in its list: of its size with room, full, moving; or idle slabs
+    Slab* next;
+    void* free_list;       // blocks freed since they were carved
+    std::uint32_t live;    // blocks in use
+    std::uint32_t carved;  // blocks handed out at least once, in address order
+    std::uint32_t capacity;
+    std::uint16_t size_class;
+    SlabList list;
+  };
+  struct Region {
+    void* base;
+    std::size_t bytes;
+  };
+  using SlabLists = std::array<Slab*, kSizeClasses>;
+
+  static Slab* slab_of(const void* block) noexcept;
+  static void push(Slab*& head, Slab* slab) noexcept;
+  static void unlink(Slab*& head, Slab* slab) noexcept;
+  Slab*& list_of(const Slab* slab) noexcept;
+  void* take_block(Slab* slab) noexcept;
+  std::byte* reuse_slab() noexcept;
+  std::byte* carve_slab() noexcept;
+  Slab* open_slab(std::size_t size_class, std::byte* base) noexcept;
+  void retire(Slab* slab) noexcept;
+  void drop_idle(std::size_t keep) noexcept;
+  void give_back(std::byte* first, std::size_t bytes) noexcept;
+  [[nodiscard]] bool try_map_region() noexcept;
+  void map_region();
+  void unmap_all() noexcept;
+
+  SlabLists with_room_{};   // per size, slabs with a free block
+  SlabLists full_{};        // per size, slabs without one
+  Slab* moving_ = nullptr;  // slabs whose blocks are moving, of any size
+  Slab* idle_ = nullptr;
+  std::size_t idle_count_ = 0;
+  std::size_t slabs_in_use_ = 0;
+  std::size_t bytes_in_use_ = 0;
+  std::size_t backoff_ = 0;          // added to sparse()'s threshold after moves that fell short
+  bool in_moves_ = false;            // between begin_moves() and end_moves(): no region is mapped
+  std::vector<std::byte*> dropped_;  // slabs whose pages went back; capacity for every slab
+  std::vector<Region> regions_;
+  std::byte* carve_ = nullptr;  // next never-used slab of the newest region
+  std::byte* carve_end_ = nullptr;
+  std::byte* ready_ = nullptr;  // end of the populated part of the newest region, past carve_
+};
+
+}  // namespace orvane::detail
