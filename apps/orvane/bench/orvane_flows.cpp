@@ -12,16 +12,18 @@
 // --no-huge-pages turns transparent huge pages off for the process, as on a machine that grants
 // none. Run each measurement in a fresh process so that its peak memory and its page faults are its
 // own.
+#include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -91,14 +93,17 @@ long minor_faults() {
 }
 
 // The process's resident anonymous memory (RssAnon in /proc/self/status), or -1 when it cannot be
-// read.
+// read. Read with plain system calls: a stream would bring pages of its library code into the
+// peak it is read beside.
 long resident_anonymous_kib() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.starts_with("RssAnon:")) return std::strtol(line.c_str() + 8, nullptr, 10);
-  }
-  return -1;
+  const int file = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+  if (file < 0) return -1;
+  std::array<char, 8192> text{};
+  const ssize_t size = ::read(file, text.data(), text.size() - 1);
+  ::close(file);
+  if (size <= 0) return -1;
+  const char* field = std::strstr(text.data(), "RssAnon:");
+  return field == nullptr ? -1 : std::strtol(field + 8, nullptr, 10);
 }
 
 // The latency below which a share `q` of the sorted `latencies` lie (nearest rank).
