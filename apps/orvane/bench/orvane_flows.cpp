@@ -1,6 +1,7 @@
 // The flow suite's driver: runs one flow through one engine in this process and prints the cost
-// per order and the process's peak resident memory, or the percentiles of the submissions'
-// latencies, or checks that both engines agree on a flow.
+// per order, the process's peak resident memory and, at the end of the run, the storage the
+// engine says its books hold and the anonymous memory the kernel says the process holds; or the
+// percentiles of the submissions' latencies; or checks that both engines agree on a flow.
 //
 //   orvane_flows --engine orvane|plain --flow NAME --orders N [--seed S]
 //                [--latency] [--no-huge-pages]
@@ -11,10 +12,13 @@
 // --no-huge-pages turns transparent huge pages off for the process, as on a machine that grants
 // none. Run each measurement in a fresh process so that its peak memory and its page faults are its
 // own.
+#include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -31,6 +35,7 @@ namespace {
 
 using orvane::flows::FlowKind;
 using orvane::flows::FlowOutcome;
+using orvane::flows::Market;
 
 struct Options {
   std::string engine;
@@ -87,6 +92,20 @@ long minor_faults() {
   return usage.ru_minflt;
 }
 
+// The process's resident anonymous memory (RssAnon in /proc/self/status), or -1 when it cannot be
+// read. Read with plain system calls: a stream would bring pages of its library code into the
+// peak it is read beside.
+long resident_anonymous_kib() {
+  const int file = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+  if (file < 0) return -1;
+  std::array<char, 8192> text{};
+  const ssize_t size = ::read(file, text.data(), text.size() - 1);
+  ::close(file);
+  if (size <= 0) return -1;
+  const char* field = std::strstr(text.data(), "RssAnon:");
+  return field == nullptr ? -1 : std::strtol(field + 8, nullptr, 10);
+}
+
 // The latency below which a share `q` of the sorted `latencies` lie (nearest rank).
 std::uint64_t percentile(const std::vector<std::uint64_t>& sorted, double q) {
   const auto rank = static_cast<std::size_t>(std::ceil(q * static_cast<double>(sorted.size())));
@@ -99,11 +118,11 @@ int report_latency(const Options& options) {
   const long faults_before = minor_faults();
   std::uint64_t trades = 0;
   if (options.engine == "plain") {
-    orvane::flows::PlainBook book("FLOWS");
-    trades = run_flow_timed(book, *options.flow, options.seed, latencies);
+    Market<orvane::flows::PlainBook> market(*options.flow);
+    trades = run_flow_timed(market, *options.flow, options.seed, latencies);
   } else {
-    orvane::OrderBook book("FLOWS");
-    trades = run_flow_timed(book, *options.flow, options.seed, latencies);
+    Market<orvane::OrderBook> market(*options.flow);
+    trades = run_flow_timed(market, *options.flow, options.seed, latencies);
   }
   const long faults = minor_faults() - faults_before;
   std::sort(latencies.begin(), latencies.end());
@@ -121,20 +140,32 @@ int report_latency(const Options& options) {
   return 0;
 }
 
-FlowOutcome run(const Options& options, bool digests) {
-  if (options.engine == "plain") {
-    orvane::flows::PlainBook book("FLOWS");
-    return run_flow(book, *options.flow, options.orders, options.seed, digests);
-  }
-  orvane::OrderBook book("FLOWS");
-  return run_flow(book, *options.flow, options.orders, options.seed, digests);
+struct Run {
+  FlowOutcome outcome;
+  std::size_t storage_bytes = 0;  // what the engine says its books hold at the end
+  long anonymous_kib = 0;         // what the kernel says the process holds then
+};
+
+template <typename Book>
+Run run_engine(const Options& options, bool digests) {
+  Market<Book> market(*options.flow);
+  Run measured;
+  measured.outcome = run_flow(market, *options.flow, options.orders, options.seed, digests);
+  measured.storage_bytes = storage_bytes(market);
+  measured.anonymous_kib = resident_anonymous_kib();
+  return measured;
+}
+
+Run run(const Options& options, bool digests) {
+  if (options.engine == "plain") return run_engine<orvane::flows::PlainBook>(options, digests);
+  return run_engine<orvane::OrderBook>(options, digests);
 }
 
 int verify(Options options) {
   options.engine = "orvane";
-  const FlowOutcome ours = run(options, true);
+  const FlowOutcome ours = run(options, true).outcome;
   options.engine = "plain";
-  const FlowOutcome plain = run(options, true);
+  const FlowOutcome plain = run(options, true).outcome;
   const bool agree = ours.trades == plain.trades && ours.results_digest == plain.results_digest &&
                      ours.depth_digest == plain.depth_digest &&
                      ours.book_digest == plain.book_digest;
@@ -168,11 +199,14 @@ int main(int argc, char** argv) {
   }
   if (options->verify) return verify(*options);
   if (options->latency) return report_latency(*options);
-  const FlowOutcome outcome = run(*options, false);
-  std::printf("flow=%s engine=%s orders=%llu ns_per_order=%.1f peak_kib=%ld trades=%llu\n",
-              std::string(orvane::flows::flow_name(*options->flow)).c_str(),
-              options->engine.c_str(), static_cast<unsigned long long>(options->orders),
-              static_cast<double>(outcome.elapsed_ns) / static_cast<double>(options->orders),
-              peak_resident_kib(), static_cast<unsigned long long>(outcome.trades));
+  const Run result = run(*options, false);
+  std::printf(
+      "flow=%s engine=%s orders=%llu ns_per_order=%.1f peak_kib=%ld trades=%llu storage_kib=%zu "
+      "rss_anon_kib=%ld\n",
+      std::string(orvane::flows::flow_name(*options->flow)).c_str(), options->engine.c_str(),
+      static_cast<unsigned long long>(options->orders),
+      static_cast<double>(result.outcome.elapsed_ns) / static_cast<double>(options->orders),
+      peak_resident_kib(), static_cast<unsigned long long>(result.outcome.trades),
+      result.storage_bytes / 1024, result.anonymous_kib);
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 namespace orvane::flows {
@@ -43,6 +44,23 @@ std::uint64_t book_digest(const PlainBook& book) {
       add_resting(digest, Side::Sell, ticks, order.id, order.price, order.quantity);
   }
   return digest.value();
+}
+
+std::string market_symbol(std::uint64_t number) {
+  char text[24];
+  std::snprintf(text, sizeof text, "SYM%05llu", static_cast<unsigned long long>(number));
+  return text;
+}
+
+std::size_t storage_bytes(const Market<OrderBook>& market) {
+  std::size_t total = 0;
+  for (std::size_t index = 0; index < market.size(); ++index)
+    total += market[index].storage_bytes();
+  return total;
+}
+
+std::size_t storage_bytes(const Market<PlainBook>& /*market*/) {
+  return 0;
 }
 
 std::uint64_t timer_overhead_ns() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -11,6 +12,8 @@
 #include "orvane/side.hpp"
 
 namespace orvane::flows {
+
+struct CappedBooks;
 
 /// The order flows of the suite: each stresses one shape of book.
 enum class FlowKind {
@@ -25,12 +28,18 @@ enum class FlowKind {
   DepthPolled,   ///< random flow 500 ticks either side of a mid, the depth read after each order
   Requote,       ///< 1000 levels quoted from the best outward over deep resting levels, then swept
   ScatteredSweep,  ///< bid levels at random prices, the best 90% of them swept, round after round
+  // Flows over many books in one process, as an embedder simulating a whole market holds them.
+  ManyThin,  ///< 20000 books of at most 6 resting orders, each order to a book drawn uniformly
+  ManyDeep,  ///< 400 books of about 100 resting orders (200 at most), drawn uniformly
+  Popular,   ///< 5000 books drawn by a Zipf law, two-sided random flow near each book's own mid
+  Listings,  ///< 64 books alive, each delisted after 10-50 orders and a new one listed instead
 };
 
 inline constexpr FlowKind kAllFlows[] = {
     FlowKind::Benchmark,   FlowKind::NearMid,   FlowKind::WideCrossing,   FlowKind::WideResting,
     FlowKind::Sweeps,      FlowKind::RisingTop, FlowKind::LongLevel,      FlowKind::Churn,
-    FlowKind::DepthPolled, FlowKind::Requote,   FlowKind::ScatteredSweep,
+    FlowKind::DepthPolled, FlowKind::Requote,   FlowKind::ScatteredSweep, FlowKind::ManyThin,
+    FlowKind::ManyDeep,    FlowKind::Popular,   FlowKind::Listings,
 };
 
 [[nodiscard]] std::string_view flow_name(FlowKind kind);
@@ -39,11 +48,18 @@ inline constexpr FlowKind kAllFlows[] = {
 [[nodiscard]] std::vector<std::string_view> flow_names();
 /// Whether the depth queries are read after every submission of the flow.
 [[nodiscard]] bool polls_depth(FlowKind kind);
+/// How many books the flow holds at a time, all made before its first order: 1 for the flows of
+/// one book.
+[[nodiscard]] std::size_t book_count(FlowKind kind);
 
 struct FlowOrder {
   Side side;
   double price;
   std::uint32_t quantity;
+  std::uint16_t book = 0;  ///< the index of the book the order goes to (below book_count)
+  /// Before this order, the book at `book` is destroyed and a new one, of a new instrument and
+  /// empty, made in its place (the listings flow).
+  bool relist = false;
 };
 
 /// Generates `total` orders of one flow, deterministically from the seed, a batch at a time so
@@ -57,10 +73,13 @@ class OrderFlow {
 
  private:
   FlowOrder make(std::uint64_t n);
-  FlowOrder near_mid(std::int64_t half_width);
+  FlowOrder near_mid(std::int64_t mid, std::int64_t half_width);
   FlowOrder sweeps();
   FlowOrder requote();
   FlowOrder scattered_sweep();
+  FlowOrder capped(const CappedBooks& shape);
+  FlowOrder popular();
+  FlowOrder listings();
   std::uint64_t roll(std::uint64_t n) { return rng_() % n; }
 
   FlowKind kind_;
@@ -72,6 +91,19 @@ class OrderFlow {
   std::vector<FlowOrder> round_;  // the rest of the current sweep round, last order first
   bool sweep_buys_ = true;
   std::map<std::int64_t, std::uint64_t> bids_;  // quantity resting per price, scattered sweeps
+
+  // What the flows of many books know of each book: its mid, and what rests on each side (the
+  // capped flows) or the orders left before it is delisted (listings).
+  struct BookState {
+    std::int64_t mid = 0;  // ticks
+    std::uint32_t bid_orders = 0;
+    std::uint32_t ask_orders = 0;
+    std::uint64_t bid_quantity = 0;
+    std::uint64_t ask_quantity = 0;
+    std::uint32_t orders_left = 0;
+  };
+  std::vector<BookState> books_;
+  std::vector<double> popularity_;  // the Zipf law's cumulative shares, by rank
 };
 
 }  // namespace orvane::flows

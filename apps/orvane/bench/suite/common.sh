@@ -9,6 +9,9 @@ driver="${ORVANE_FLOWS:-$repo/build/bench/bin/orvane_flows}"
 # suite_flows: every flow's name, one a line, in the suite's order (from the driver).
 suite_flows() { "$driver" --list; }
 
+# field NAME LINE: the value of NAME=… in a line of the driver's
+field() { sed -E "s/.*[ ^]$1=([^ ]+).*/\\1/" <<<" $2"; }
+
 # data_flows TSV: the flows that TSV has data for, in the order they were measured.
 data_flows() { cut -f1 "$1" | tail -n +2 | awk '!seen[$0]++'; }
 

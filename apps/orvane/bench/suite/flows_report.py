@@ -10,7 +10,11 @@ from collections import defaultdict
 from pathlib import Path
 
 def number(text):
-    return None if text == "timeout" else float(text)
+    """A figure of flows.tsv, or None for a run that timed out or failed."""
+    try:
+        return float(text)
+    except (TypeError, ValueError):
+        return None
 
 
 def median(values):

@@ -2,7 +2,8 @@
 # Runs the flow suite: every flow at 1e4, 1e5 and 1e6 orders through Orvane and the plain
 # yardstick engine, each run a fresh process, the two engines in turn, for several rounds; checks
 # once per flow and size that both engines agree; writes one line per run to flows.tsv beside
-# this script (flow, orders, engine, round, ns per order, peak resident KiB).
+# this script (flow, orders, engine, round, ns per order, peak resident KiB, and at the end of the
+# run the KiB of storage the engine says its books hold and the resident anonymous KiB).
 #
 #   cmake --workflow --preset bench && apps/orvane/bench/suite/run_flows.sh [ROUNDS]
 #
@@ -24,22 +25,32 @@ for flow in "${flows[@]}"; do
   done
 done
 
-# measure ENGINE-NAME DRIVER FLOW ORDERS ROUND: one line of flows.tsv
+# measure ENGINE-NAME DRIVER FLOW ORDERS ROUND: one line of flows.tsv. A run that fails records
+# "timeout" (past the limit) or "failed" (a driver from before the flow existed, say) in every
+# figure; a driver from before a field was printed records "-" in that field.
 measure() {
-  local line
-  if line="$(timeout "$limit" "$2" --engine "${1/before/orvane}" --flow "$3" --orders "$4")"; then
-    local ns kib
-    ns="$(sed -E 's/.*ns_per_order=([0-9.]+).*/\1/' <<<"$line")"
-    kib="$(sed -E 's/.*peak_kib=([0-9]+).*/\1/' <<<"$line")"
-    printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$3" "$4" "$1" "$5" "$ns" "$kib"
-  else
-    printf '%s\t%s\t%s\t%s\ttimeout\ttimeout\n' "$3" "$4" "$1" "$5"
-  fi
+  local line status=0
+  printf '%s\t%s\t%s\t%s' "$3" "$4" "$1" "$5"
+  line="$(timeout "$limit" "$2" --engine "${1/before/orvane}" --flow "$3" --orders "$4")" ||
+    status=$?
+  local name
+  for name in ns_per_order peak_kib storage_kib rss_anon_kib; do
+    if [ "$status" -eq 124 ]; then
+      printf '\ttimeout'
+    elif [ "$status" -ne 0 ]; then
+      printf '\tfailed'
+    elif [[ " $line" == *" $name="* ]]; then
+      printf '\t%s' "$(field "$name" "$line")"
+    else
+      printf '\t-'
+    fi
+  done
+  printf '\n'
 }
 
 # Every run of every round, as flows.tsv holds them.
 measure_rounds() {
-  printf 'flow\torders\tengine\tround\tns_per_order\tpeak_kib\n'
+  printf 'flow\torders\tengine\tround\tns_per_order\tpeak_kib\tstorage_kib\trss_anon_kib\n'
   for round in $(seq 1 "$rounds"); do
     for flow in "${flows[@]}"; do
       for orders in "${sizes[@]}"; do

@@ -16,9 +16,6 @@ rounds="${1:-3}"
 orders="${2:-1000000}"
 mapfile -t flows < <(suite_flows)
 
-# field NAME LINE: the value of NAME=… in the driver's line
-field() { sed -E "s/.*[ ^]$1=([^ ]+).*/\\1/" <<<" $2"; }
-
 # Every run of every round, as latency.tsv holds them.
 measure_rounds() {
   printf 'flow\torders\tengine\thuge_pages\tround\tp50\tp99\tp99.9\tp99.99\tmax\ttimer_ns'

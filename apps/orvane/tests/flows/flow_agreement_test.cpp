@@ -1,22 +1,36 @@
 // Every flow of the flow suite, small, through the engine and through the plain yardstick engine:
-// both must hand back the same orders and fills, read the same depth and leave the same book.
+// both must hand back the same orders and fills, read the same depth and leave the same books.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <string>
+#include <vector>
 
 #include "flows/flow_run.hpp"
 
 namespace orvane::flows {
 namespace {
 
+template <typename Book>
+std::size_t resting_orders(Market<Book>& market, std::size_t index) {
+  return market[index].total_bid_orders() + market[index].total_ask_orders();
+}
+
 class FlowAgreement : public ::testing::TestWithParam<FlowKind> {};
 
 TEST_P(FlowAgreement, EngineAndPlainEngineAgree) {
-  for (const std::uint64_t orders : {997U, 20'000U}) {
+  // Two sizes, as a single-book flow's shape follows its size. Orders spread over thousands of
+  // books mostly make a book's first storage: one size of fewer keeps the test quick under the
+  // sanitizers.
+  const std::vector<std::uint64_t> sizes = book_count(GetParam()) == 1
+                                               ? std::vector<std::uint64_t>{997, 20'000}
+                                               : std::vector<std::uint64_t>{4'000};
+  for (const std::uint64_t orders : sizes) {
     SCOPED_TRACE(orders);
-    OrderBook book("FLOWS");
-    PlainBook plain("FLOWS");
-    const FlowOutcome ours = run_flow(book, GetParam(), orders, 1, true);
+    Market<OrderBook> market(GetParam());
+    Market<PlainBook> plain(GetParam());
+    const FlowOutcome ours = run_flow(market, GetParam(), orders, 1, true);
     const FlowOutcome theirs = run_flow(plain, GetParam(), orders, 1, true);
     if (GetParam() != FlowKind::WideResting) {
       EXPECT_GT(ours.trades, 0U);
@@ -25,8 +39,11 @@ TEST_P(FlowAgreement, EngineAndPlainEngineAgree) {
     EXPECT_EQ(ours.results_digest, theirs.results_digest) << "orders or fills differ";
     EXPECT_EQ(ours.depth_digest, theirs.depth_digest) << "depth queries differ";
     EXPECT_EQ(ours.book_digest, theirs.book_digest) << "resting orders differ";
-    EXPECT_EQ(book.total_bid_orders(), plain.total_bid_orders());
-    EXPECT_EQ(book.total_ask_orders(), plain.total_ask_orders());
+    EXPECT_EQ(market.listed(), plain.listed());
+    for (std::size_t index = 0; index < market.size(); ++index) {
+      ASSERT_EQ(market[index].total_bid_orders(), plain[index].total_bid_orders()) << index;
+      ASSERT_EQ(market[index].total_ask_orders(), plain[index].total_ask_orders()) << index;
+    }
   }
 }
 
@@ -36,6 +53,60 @@ INSTANTIATE_TEST_SUITE_P(Flows, FlowAgreement, ::testing::ValuesIn(kAllFlows),
                            std::erase(name, '-');
                            return name;
                          });
+
+// The flows of many books keep the shape they are named for: the generator's own account of
+// each book (what rests, when a side is taken whole, when an instrument is delisted) must match
+// what the engine does with the orders, or books grow past their cap or are never replaced.
+struct ShapeCase {
+  FlowKind kind;
+  std::uint64_t orders;
+  std::size_t busiest_least;  // resting orders in the busiest book at the end, at least
+  std::size_t busiest_most;   // and at most
+  std::size_t books_listed;   // at least, over the run
+};
+
+constexpr std::array<ShapeCase, 4> kShapeCases{{
+    {FlowKind::ManyThin, 60'000, 6, 6, 20'000},
+    {FlowKind::ManyDeep, 100'000, 150, 200, 400},
+    // Spread evenly, 20000 orders would leave a few in each book.
+    {FlowKind::Popular, 20'000, 400, 2'500, 5'000},
+    // 20000 orders of 10 to 50 a book: at least 400 listings past the first 64.
+    {FlowKind::Listings, 20'000, 20, 50, 464},
+}};
+
+TEST(ManyBookFlows, BooksKeepTheirShape) {
+  for (const ShapeCase& c : kShapeCases) {
+    SCOPED_TRACE(flow_name(c.kind));
+    Market<PlainBook> market(c.kind);
+    ASSERT_EQ(market.size(), book_count(c.kind));
+    const FlowOutcome outcome = run_flow(market, c.kind, c.orders, 7, false);
+    EXPECT_GT(outcome.trades, c.orders / 20);
+    EXPECT_GE(market.listed(), c.books_listed);
+    std::size_t busiest = 0;
+    std::size_t holding = 0;
+    for (std::size_t index = 0; index < market.size(); ++index) {
+      busiest = std::max(busiest, resting_orders(market, index));
+      holding += resting_orders(market, index) > 0 ? 1 : 0;
+    }
+    EXPECT_GE(busiest, c.busiest_least);
+    EXPECT_LE(busiest, c.busiest_most);
+    EXPECT_GT(holding, market.size() / 2) << "orders reach too few of the books";
+  }
+}
+
+TEST(ManyBookFlows, RelistReplacesOneBookWithAnEmptyOneOfANewSymbol) {
+  Market<OrderBook> market(FlowKind::Listings);
+  ASSERT_EQ(market.listed(), market.size());
+  (void)market[3].submit_order(Side::Buy, 100.0, 5);
+  (void)market[4].submit_order(Side::Sell, 101.0, 5);
+  market.relist(3);
+  EXPECT_EQ(market.listed(), market.size() + 1);
+  EXPECT_EQ(std::string_view(market[3].symbol), market_symbol(market.size()));
+  EXPECT_EQ(market[3].total_bid_orders(), 0U);
+  EXPECT_EQ(market[3].next_order_id, 1U);
+  EXPECT_EQ(market[4].total_ask_orders(), 1U);
+  EXPECT_EQ(std::string_view(market[4].symbol), "SYM00004");
+}
 
 }  // namespace
 }  // namespace orvane::flows
