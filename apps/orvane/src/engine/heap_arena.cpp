@@ -92,15 +92,17 @@ void* HeapArena::take_free(void*& head, std::size_t size_class) noexcept {
 }
 
 // The next never-used block of the newest chunk, after a new chunk when the newest one has no
-// room: twice the newest (the first after a renewal sized to what is in use), at most
-// kLargestChunkBytes, at least the block. Null, the arena unchanged, when `nothrow` and the heap
-// has no memory; without `nothrow` the failure is operator new's.
+// room: a quarter of what the arena holds (the first after a renewal sized to what is in use),
+// at least kFirstChunkBytes and the block, at most kLargestChunkBytes. Null, the arena unchanged,
+// when `nothrow` and the heap has no memory; without `nothrow` the failure is operator new's.
 void* HeapArena::carve(std::size_t size_class, bool nothrow) {
   const std::size_t bytes = block_bytes(size_class);
   if (static_cast<std::size_t>(carve_end_ - carve_) < bytes) {
+    // A quarter of what the arena holds, so that the part never carved stays small; after a
+    // renewal, what is in use.
     const std::size_t wanted = chunks_ == nullptr
                                    ? std::bit_ceil(std::max(bytes_in_use_, std::size_t{1}))
-                                   : 2 * chunks_->bytes;
+                                   : std::bit_floor(held_bytes_ / 4);
     const std::size_t chunk_bytes =
         std::max(std::clamp(wanted, kFirstChunkBytes, kLargestChunkBytes), bytes);
     const std::size_t total = chunk_bytes + sizeof(Chunk);

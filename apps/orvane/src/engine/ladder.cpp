@@ -93,6 +93,21 @@ void Ladder::grow_root_leaf(BlockPool& pool) {
   root_ = last_ = grown;
 }
 
+// Moves the root leaf, holding a quarter of its room or less, to the smallest leaf block with
+// room for twice its levels (so that it does not grow again at once). Short of memory it stays.
+void Ladder::shrink_root_leaf(BlockPool& pool) noexcept {
+  std::uint32_t size_class = kFirstLeafSizeClass;
+  while ((std::uint32_t{1} << size_class) - 1 < 2 * last_->count)
+    ++size_class;
+  void* bytes = pool.try_acquire(size_class);
+  if (bytes == nullptr) return;
+  auto* shrunk = ::new (bytes) Leaf{nullptr, nullptr, last_->count, size_class};
+  std::memcpy(static_cast<void*>(shrunk->levels()), last_->levels(),
+              last_->count * sizeof(LadderLevel));
+  pool.release(last_, last_->size_class);
+  root_ = last_ = shrunk;
+}
+
 namespace {
 
 // Takes `count` blocks of `size_class` into `nodes`, all or none: when one cannot be had, gives

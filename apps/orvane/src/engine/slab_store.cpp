@@ -75,6 +75,7 @@ SlabStore::SlabStore(SlabStore&& other) noexcept
       idle_count_(std::exchange(other.idle_count_, 0)),
       slabs_in_use_(std::exchange(other.slabs_in_use_, 0)),
       bytes_in_use_(std::exchange(other.bytes_in_use_, 0)),
+      floor_slabs_(std::exchange(other.floor_slabs_, 0)),
       backoff_(std::exchange(other.backoff_, 0)),
       in_moves_(std::exchange(other.in_moves_, false)),
       dropped_(std::exchange(other.dropped_, {})),
@@ -93,6 +94,7 @@ SlabStore& SlabStore::operator=(SlabStore&& other) noexcept {
     idle_count_ = std::exchange(other.idle_count_, 0);
     slabs_in_use_ = std::exchange(other.slabs_in_use_, 0);
     bytes_in_use_ = std::exchange(other.bytes_in_use_, 0);
+    floor_slabs_ = std::exchange(other.floor_slabs_, 0);
     backoff_ = std::exchange(other.backoff_, 0);
     in_moves_ = std::exchange(other.in_moves_, false);
     dropped_ = std::exchange(other.dropped_, {});
@@ -254,6 +256,8 @@ std::byte* SlabStore::carve_slab() noexcept {
 
 SlabStore::Slab* SlabStore::open_slab(std::size_t size_class, std::byte* base) noexcept {
   ++slabs_in_use_;
+  floor_slabs_ =
+      std::max(floor_slabs_, std::clamp(slabs_in_use_ / 2, std::size_t{1}, kMostFloorSlabs));
   const auto capacity = static_cast<std::uint32_t>(kSlabBytes / block_bytes(size_class) - 1);
   unpoison(base, sizeof(Slab));
   poison(base + sizeof(Slab), kSlabBytes - sizeof(Slab));
@@ -269,7 +273,7 @@ void SlabStore::retire(Slab* slab) noexcept {
   slab->next = idle_;
   idle_ = slab;
   ++idle_count_;
-  const std::size_t keep = std::max(kMinIdleSlabs, slabs_in_use_ / 4);
+  const std::size_t keep = std::max(floor_slabs_, slabs_in_use_ / 4);
   if (idle_count_ > 2 * keep) drop_idle(keep);
 }
 
@@ -407,6 +411,7 @@ void SlabStore::unmap_all() noexcept {
   idle_count_ = 0;
   slabs_in_use_ = 0;
   bytes_in_use_ = 0;
+  floor_slabs_ = 0;
   backoff_ = 0;
   in_moves_ = false;
   carve_ = nullptr;

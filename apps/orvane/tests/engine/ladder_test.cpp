@@ -95,8 +95,8 @@ TEST(Ladder, KeepsLevelsInPriorityOrderWhereverTheyArrive) {
         bite = bite * 3 % 97 + 1;
       }
       EXPECT_EQ(ladder.order_count(), 0U);
-      // An emptied side keeps one full-size leaf, nothing else.
-      EXPECT_EQ(pool.bytes_in_use(), BlockPool::block_bytes(5));
+      // An emptied side keeps one leaf, of the smallest size, nothing else.
+      EXPECT_EQ(pool.bytes_in_use(), BlockPool::block_bytes(1));
     }
   }
 }

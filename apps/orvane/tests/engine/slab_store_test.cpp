@@ -233,7 +233,7 @@ TEST(SlabStore, HandsOutOnlyMemoryNotInUseThroughFillsReleasesAndRegrowth) {
     churn(30'000);
     shrink_to(20);  // most slabs go idle, and the pages of most idle slabs are dropped
     EXPECT_EQ(pool.bytes_in_use(), live.bytes());
-    EXPECT_LE(pool.idle_slabs(), 2 * SlabStore::kMinIdleSlabs);
+    EXPECT_LE(pool.idle_slabs(), 2 * pool.floor_slabs());
   }
   shrink_to(0);
   EXPECT_EQ(pool.slabs_in_use(), 0U);
@@ -261,8 +261,8 @@ TEST(SlabStore, GivesIdleSlabsBackOnlyFarBelowItsPeak) {
   for (std::size_t n = 67 * per_slab; n < blocks.size(); ++n)
     pool.release(blocks[n]);
   EXPECT_EQ(pool.slabs_in_use(), 0U);
-  EXPECT_GE(pool.idle_slabs(), SlabStore::kMinIdleSlabs);
-  EXPECT_LE(pool.idle_slabs(), 2 * SlabStore::kMinIdleSlabs);
+  EXPECT_GE(pool.idle_slabs(), pool.floor_slabs());
+  EXPECT_LE(pool.idle_slabs(), 2 * pool.floor_slabs());
 
   // Growing again reuses the address range it kept instead of mapping more.
   blocks = fill_slabs(pool, 200);
@@ -301,7 +301,7 @@ TEST(SlabStore, PagesGivenBackInAHugePageRegionStayOutOfHugePages) {
   EXPECT_NE(vm_flags_at(in_huge_region).find(" hg"), std::string::npos);
   for (void* block : blocks)
     pool.release(block);
-  EXPECT_LE(pool.idle_slabs(), 2 * SlabStore::kMinIdleSlabs);
+  EXPECT_LE(pool.idle_slabs(), 2 * pool.floor_slabs());
   const std::string flags = vm_flags_at(in_huge_region);
   EXPECT_NE(flags.find(" nh"), std::string::npos) << flags;
   EXPECT_EQ(flags.find(" hg"), std::string::npos) << flags;
@@ -526,7 +526,7 @@ TEST(SlabStore, PopulatingAheadLeavesBlocksInUseAlone) {
   }
   held = std::move(kept);
   EXPECT_LT(pool.slabs_in_use(), peak_slabs);
-  EXPECT_LE(pool.idle_slabs(), 2 * std::max(SlabStore::kMinIdleSlabs, pool.slabs_in_use() / 4));
+  EXPECT_LE(pool.idle_slabs(), 2 * std::max(pool.floor_slabs(), pool.slabs_in_use() / 4));
   for (std::size_t n = 0; n < made; ++n)
     acquire_filled(made + n);
   EXPECT_EQ(pool.bytes_in_use(), bytes_held);

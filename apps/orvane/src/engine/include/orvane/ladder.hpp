@@ -42,7 +42,9 @@ struct alignas(64) LadderLevel {
 /// (2 KiB), inner nodes of up to 128 children (2 KiB), all keyed by rank, the price turned so
 /// that the best level ranks highest. A side's first leaf starts small, with room for one level
 /// (128 bytes), and moves to a block twice the size each time it fills (3, 7, 15 levels), until it
-/// is a full-size leaf that splits as below: a thin side costs about what its levels hold. The
+/// is a full-size leaf that splits as below; a root leaf whose levels fall to a quarter of its
+/// room or less moves to the smallest block with room for twice them. So a thin side costs about
+/// what its levels hold, whatever it held before. The
 /// leaves are chained, and the last leaf, which holds the best levels, is kept at hand: the
 /// matching walk starts there and reads backwards, emptied best levels come off its end, and an
 /// order resting in the best leaf's price range is placed without a descent. Levels are only ever
@@ -190,9 +192,12 @@ class Ladder {
     if (count < last_->count || height_ == 0) {  // no leaf leaves the tree: no call
       last_->count -= static_cast<std::uint32_t>(count);
       level_count_ -= count;
-      return;
+    } else {
+      remove_best_leaves(count, pool);
     }
-    remove_best_leaves(count, pool);
+    if (height_ == 0 && last_->count * 4 <= last_->capacity() &&
+        last_->size_class > kFirstLeafSizeClass) [[unlikely]]
+      shrink_root_leaf(pool);
   }
 
   using Rank = Ticks;  // the price turned so that the best level ranks highest
@@ -245,6 +250,7 @@ class Ladder {
   void rest_elsewhere(Ticks ticks, const RestingOrder& order, BlockPool& pool);
   void insert_splitting(Ticks ticks, const RestingOrder& order, BlockPool& pool);
   void grow_root_leaf(BlockPool& pool);
+  void shrink_root_leaf(BlockPool& pool) noexcept;
   void remove_best_leaves(std::size_t count, BlockPool& pool) noexcept;
   void insert_into_parents(const PathStep* path, std::size_t depth, Rank key, void* right,
                            void* const* spare) noexcept;

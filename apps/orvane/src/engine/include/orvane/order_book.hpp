@@ -71,7 +71,7 @@ struct OrderBook {
   /// ones it keeps for reuse and the pages populated ahead of them. O(1). 0 for a book that never
   /// held an order. Whatever the order of submissions, after each one this is at most
   /// 3 x (131 x levels + 256 x orders + 4 KiB x (2 + 2 x tree height) x 2) + 4 KiB while the
-  /// book's storage is under 256 KiB, and at most that + 1.5 MiB past it, the tree height staying
+  /// book's storage is under 256 KiB, and at most that + 3.5 MiB past it, the tree height staying
   /// under 8 for any book that fits in memory (see Ladder, PriceLevel and detail::BlockPool for
   /// each part). Not counted: the heap's own header of each chunk (about 16 bytes), and inside
   /// huge-page regions up to 2 MiB the system backs around the populated end.

@@ -12,13 +12,15 @@ namespace orvane::detail {
 /// system call (the heap serves chunks of this size from memory it already holds). BlockPool
 /// moves a book out to slabs once it outgrows kArenaLimitBytes (see BlockPool).
 ///
-/// Chunks: the first holds 256 bytes of blocks, each later one twice the one before, at most
-/// 64 KiB, or one block when that is larger; a chunk keeps its header (16 bytes) after its
-/// blocks. Blocks are carved from the newest chunk in address order, 64-byte aligned; when the
-/// rest of a chunk is too small for a block, that rest is cut into blocks of the sizes that fit
-/// and kept for reuse. A released block goes to a free list of its size, reused first; when a
-/// size has none, a free block of a larger size is split in halves before new space is carved
-/// (a root leaf that grew leaves its smaller block behind: it serves levels' blocks).
+/// Chunks: the first holds 256 bytes of blocks, each later one a quarter of what the arena holds
+/// (rounded down to a power of two), at least 256 bytes and the block it is for, at most 64 KiB;
+/// so the arena grows by a quarter at a time and the space it has not carved yet is at most about
+/// a fifth of it. A chunk keeps its header (16 bytes) after its blocks. Blocks are carved from the
+/// newest chunk in address order, 64-byte aligned; when the rest of a chunk is too small for a
+/// block, that rest is cut into blocks of the sizes that fit and kept for reuse. A released block
+/// goes to a free list of its size, reused first; when a size has none, a free block of a larger
+/// size is split in halves before new space is carved (a root leaf that grew leaves its smaller
+/// block behind: it serves levels' blocks).
 ///
 /// Renewal: blocks of one size freed while another size is asked for leave chunks full of free
 /// blocks. sparse() says when the chunks hold more than three times the bytes of the blocks in
@@ -26,8 +28,7 @@ namespace orvane::detail {
 /// (new blocks come from new chunks, the first sized to what is in use), moves each block for
 /// which is_retired() holds into a block from try_acquire(), releasing the old one, then calls
 /// end_renewal(), which frees the chunks set aside once none of their blocks is in use (else
-/// keeps them). Growth alone never makes the arena sparse: the chunks double, so they hold at
-/// most about twice what was carved from them. Chunks are freed when the arena dies.
+/// keeps them). Growth alone never makes the arena sparse. Chunks are freed when the arena dies.
 ///
 /// Bound: the chunks hold at most 3 x the bytes of the blocks in use + kSparseSlackBytes after
 /// each renewal the owner runs when sparse() holds, and the heap's own header per chunk (about
@@ -40,8 +41,9 @@ namespace orvane::detail {
 /// Under AddressSanitizer, released blocks and never-used chunk space are poisoned.
 ///
 /// Worst case: acquire, try_acquire and release cost O(1) (plus the heap's own cost when a chunk
-/// is allocated); contains() and is_retired() cost O(chunks), at most a few dozen; begin_renewal
-/// O(1) and end_renewal O(chunks).
+/// is allocated); contains() and is_retired() cost O(chunks), at most about sixty (the arena
+/// grows by a quarter per chunk up to the pool's limit); begin_renewal O(1) and end_renewal
+/// O(chunks).
 class HeapArena {
  public:
   static constexpr std::size_t kFirstChunkBytes = 256;

@@ -39,16 +39,18 @@ namespace orvane::detail {
 /// come back as small pages when reused. That costs a mapping split at most per 2 MiB of region.
 ///
 /// Reuse and return, with hysteresis: a freed block goes back to its slab, and a slab with no
-/// block in use becomes idle, ready for blocks of any size. Let `keep` be a quarter of the slabs
-/// in use, but at least kMinIdleSlabs. Idle slabs stay resident until there are more than twice
-/// `keep`; then the pages of all but `keep` of them go back to the system, neighbouring slabs in
-/// one call, and their address ranges stay mapped, to be reused before any never-used slab.
-/// So idle slabs hold at most half the bytes of the slabs in use plus 2 x kMinIdleSlabs slabs,
-/// and a book that churns around a steady size never maps or drops pages per order.
+/// block in use becomes idle, ready for blocks of any size. Let `floor` be half the most slabs
+/// the store has had in use, but at least one and at most kMostFloorSlabs (1 MiB), and `keep` a
+/// quarter of the slabs in use, but at least `floor`. Idle slabs stay resident until there are more
+/// than twice `keep`; then the pages of all but `keep` of them go back to the system, neighbouring
+/// slabs in one call, and their address ranges stay mapped, to be reused before any never-used
+/// slab. So idle slabs hold at most half the bytes of the slabs in use plus 2 x `floor` slabs, and
+/// a book that churns around a steady size, or swings between a few sizes, never maps or drops
+/// pages per order; a book that never grew far keeps little for it.
 ///
 /// Moving blocks: a slab only returns once every block in it is free, so removals scattered over
 /// a book can leave many slabs nearly empty. sparse() says when the slabs in use hold more than
-/// kSparseFactor times the bytes of the blocks in use plus kSparseSlackBytes; the owner then
+/// kSparseFactor times the bytes of the blocks in use plus `floor` slabs; the owner then
 /// calls begin_moves(), which takes every slab of a size at most three quarters full (or, to
 /// empty the store, every slab) off the lists that acquire() uses, moves each block for which
 /// is_moving() holds into a block from try_acquire() (fixing the pointers that refer to it) and
@@ -60,9 +62,9 @@ namespace orvane::detail {
 /// and never-used slabs only, and stop short when none is left.
 ///
 /// Bound, when the owner moves blocks whenever sparse() holds: resident bytes <= 3 x the bytes of
-/// the blocks in use + 8 slabs + 2 x kMinIdleSlabs slabs + one populate step (slabs in use: 2 x
-/// in use + kSparseSlackBytes; idle slabs: half of that plus 2 x kMinIdleSlabs; populated ahead:
-/// at most 512 KiB), plus, inside huge-page regions, up to 2 MiB that the system backs around the
+/// the blocks in use + 3 x `floor` slabs (at most 3 MiB) + one populate step (slabs in use: 2 x
+/// in use + `floor`; idle slabs: half of that plus 2 x `floor`; populated ahead: at most
+/// 512 KiB), plus, inside huge-page regions, up to 2 MiB that the system backs around the
 /// populated end. A region is mapped only when every slab mapped is in use or idle, so mapped
 /// address space stays under twice the peak of resident_bytes() plus the first region.
 ///
@@ -83,12 +85,11 @@ class SlabStore {
  public:
   static constexpr std::size_t kSizeClasses = kBlockSizeClasses;
   static constexpr std::size_t kSlabBytes = std::size_t{64} << 10;
-  /// Idle slabs always kept resident, whatever the number in use.
-  static constexpr std::size_t kMinIdleSlabs = 4;
-  /// sparse() holds when slab bytes in use > kSparseFactor x block bytes in use +
-  /// kSparseSlackBytes.
+  /// The most idle slabs always kept resident, and the most slack of sparse(), in slabs: the
+  /// `floor` of the class comment is half the peak of slabs in use, at most this.
+  static constexpr std::size_t kMostFloorSlabs = 16;
+  /// sparse() holds when slab bytes in use > kSparseFactor x block bytes in use + `floor` slabs.
   static constexpr std::size_t kSparseFactor = 2;
-  static constexpr std::size_t kSparseSlackBytes = 8 * kSlabBytes;
 
   SlabStore() = default;
   SlabStore(const SlabStore&) = delete;
@@ -110,8 +111,11 @@ class SlabStore {
   /// comparison of counters.
   [[nodiscard]] bool sparse() const noexcept {
     return slabs_in_use_ * kSlabBytes >
-           kSparseFactor * bytes_in_use_ + kSparseSlackBytes + backoff_;
+           kSparseFactor * bytes_in_use_ + floor_slabs_ * kSlabBytes + backoff_;
   }
+  /// Idle slabs kept resident however few are in use, and sparse()'s slack in slabs: half the
+  /// peak of slabs in use, at least 1 and at most kMostFloorSlabs.
+  [[nodiscard]] std::size_t floor_slabs() const noexcept { return floor_slabs_; }
   /// Marks the blocks of sparse slabs as moving, or with `everything` the blocks of every slab:
   /// until end_moves(), acquire() and try_acquire() hand out no block of those slabs, and no
   /// region is mapped.
@@ -184,6 +188,7 @@ class SlabStore {
   std::size_t idle_count_ = 0;
   std::size_t slabs_in_use_ = 0;
   std::size_t bytes_in_use_ = 0;
+  std::size_t floor_slabs_ = 0;      // see floor_slabs()
   std::size_t backoff_ = 0;          // added to sparse()'s threshold after moves that fell short
   bool in_moves_ = false;            // between begin_moves() and end_moves(): no region is mapped
   std::vector<std::byte*> dropped_;  // slabs whose pages went back; capacity for every slab
