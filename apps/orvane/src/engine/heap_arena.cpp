@@ -15,8 +15,6 @@ using internal::unpoison;
 
 namespace {
 
-constexpr std::align_val_t kBlockAlignment{64};
-
 struct FreeBlock {
   void* next;
 };
@@ -106,8 +104,7 @@ void* HeapArena::carve(std::size_t size_class, bool nothrow) {
     const std::size_t chunk_bytes =
         std::max(std::clamp(wanted, kFirstChunkBytes, kLargestChunkBytes), bytes);
     const std::size_t total = chunk_bytes + sizeof(Chunk);
-    void* memory = nothrow ? ::operator new(total, kBlockAlignment, std::nothrow)
-                           : ::operator new(total, kBlockAlignment);
+    void* memory = nothrow ? ::operator new(total, std::nothrow) : ::operator new(total);
     if (memory == nullptr) return nullptr;
     keep_rest();
     auto* first = static_cast<std::byte*>(memory);
@@ -205,7 +202,7 @@ void HeapArena::free_list(Chunk* chunk) noexcept {
     Chunk* older = chunk->older;
     std::byte* first = reinterpret_cast<std::byte*>(chunk) - chunk->bytes;
     unpoison(first, chunk->bytes);  // the heap may hand the memory to others
-    ::operator delete(first, kBlockAlignment);
+    ::operator delete(first);
     chunk = older;
   }
 }

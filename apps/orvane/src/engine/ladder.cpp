@@ -47,7 +47,7 @@ void Ladder::rest_elsewhere(Ticks ticks, const RestingOrder& order, BlockPool& p
   static_assert(sizeof(Inner) == BlockPool::block_bytes(kNodeSizeClass));
   if (root_ == nullptr) {
     last_ = ::new (pool.acquire(kFirstLeafSizeClass))
-        Leaf{nullptr, nullptr, 0, static_cast<std::uint32_t>(kFirstLeafSizeClass)};
+        Leaf{nullptr, nullptr, 0, static_cast<std::uint32_t>(kFirstLeafSizeClass), {}};
     root_ = last_;
   }
   const Rank key = rank(ticks);
@@ -86,7 +86,8 @@ void Ladder::rest_elsewhere(Ticks ticks, const RestingOrder& order, BlockPool& p
 // the root can be small: a tree of more than one leaf grew from a full-size one.
 void Ladder::grow_root_leaf(BlockPool& pool) {
   const std::uint32_t size_class = last_->size_class + 1;
-  auto* grown = ::new (pool.acquire(size_class)) Leaf{nullptr, nullptr, last_->count, size_class};
+  auto* grown =
+      ::new (pool.acquire(size_class)) Leaf{nullptr, nullptr, last_->count, size_class, {}};
   std::memcpy(static_cast<void*>(grown->levels()), last_->levels(),
               last_->count * sizeof(LadderLevel));
   pool.release(last_, last_->size_class);
@@ -101,7 +102,7 @@ void Ladder::shrink_root_leaf(BlockPool& pool) noexcept {
     ++size_class;
   void* bytes = pool.try_acquire(size_class);
   if (bytes == nullptr) return;
-  auto* shrunk = ::new (bytes) Leaf{nullptr, nullptr, last_->count, size_class};
+  auto* shrunk = ::new (bytes) Leaf{nullptr, nullptr, last_->count, size_class, {}};
   std::memcpy(static_cast<void*>(shrunk->levels()), last_->levels(),
               last_->count * sizeof(LadderLevel));
   pool.release(last_, last_->size_class);
@@ -159,7 +160,7 @@ void Ladder::insert_splitting(Ticks ticks, const RestingOrder& order, BlockPool&
   if (position == kLeafCapacity && left->next == nullptr) split = kLeafCapacity;
   if (position == 0 && left->prev == nullptr) split = 0;
   Leaf* right =
-      ::new (spare[0]) Leaf{left, left->next, 0, static_cast<std::uint32_t>(kNodeSizeClass)};
+      ::new (spare[0]) Leaf{left, left->next, 0, static_cast<std::uint32_t>(kNodeSizeClass), {}};
   right->count = kLeafCapacity - split;
   std::memcpy(static_cast<void*>(right->levels()), left->levels() + split,
               right->count * sizeof(LadderLevel));

@@ -53,6 +53,15 @@ struct Taken {
   std::size_t allocations;  // inside the taking submission
 };
 
+// A book whose bids hold 2000 orders at one price far below, so that taking every ask leaves its
+// storage as it is (a book emptied whole renews its storage, which allocates).
+OrderBook book_with_bids() {
+  OrderBook book("RELIANCE");
+  for (int i = 0; i < 2000; ++i)
+    (void)book.submit_order(Side::Buy, 50.0, 1);
+  return book;
+}
+
 // Rests kSellers one-share sells over three prices, then one buy takes them all.
 Taken take_all(OrderBook& book) {
   for (std::size_t i = 0; i < kSellers; ++i)
@@ -67,7 +76,7 @@ Taken take_all(OrderBook& book) {
 // A taker that repeats takes its trade list from the buffer the last one left: once one list has
 // died, a submission that takes every level allocates nothing at all.
 TEST(TradeListAllocation, RepeatedTakerAllocatesNothing) {
-  OrderBook book("RELIANCE");
+  OrderBook book = book_with_bids();
   (void)take_all(book);
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE(round);
@@ -77,7 +86,7 @@ TEST(TradeListAllocation, RepeatedTakerAllocatesNothing) {
 
 // The buffer a list hands back is the next list's to write: a copy made before owns its fills.
 TEST(TradeListAllocation, CopyOwnsItsFillsWhenTheSourceBufferIsReused) {
-  OrderBook book("RELIANCE");
+  OrderBook book = book_with_bids();
   Taken taken = take_all(book);
   const TradeList copy = taken.result.trades;
   const TradeList expected = taken.result.trades;
@@ -91,7 +100,7 @@ TEST(TradeListAllocation, CopyOwnsItsFillsWhenTheSourceBufferIsReused) {
 // A list that dies on a thread that never built one frees its buffer there (checked for leaks
 // under the sanitizers), and a buffer larger than the spare bound is freed, not kept.
 TEST(TradeListAllocation, ListsDyingElsewhereOrTooLargeAreFreed) {
-  OrderBook book("RELIANCE");
+  OrderBook book = book_with_bids();
   Taken taken = take_all(book);
   std::size_t freed_there = 0;
   std::thread([list = std::move(taken.result.trades), &freed_there]() mutable {

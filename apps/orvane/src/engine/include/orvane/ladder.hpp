@@ -14,9 +14,11 @@
 
 namespace orvane {
 
-/// One price level of a ladder: its price in ticks and its orders. 64 bytes, one cache line.
+/// One price level of a ladder: its price in ticks and its orders. 64 bytes, one cache line
+/// where its leaf's block is aligned to one (a deep book's slabs; a small book's heap blocks are
+/// aligned to 16 bytes only, which saves the heap's alignment padding on every chunk).
 /// Read through a const ladder; made, copied and moved only by its ladder.
-struct alignas(64) LadderLevel {
+struct LadderLevel {
   Ticks ticks = 0;
   PriceLevel orders;
 
@@ -212,11 +214,14 @@ class Ladder {
   // NOLINTBEGIN(modernize-avoid-c-arrays)
   // A leaf's levels follow its header in its block: kLeafCapacity of them in a 2 KiB block, or,
   // for a root leaf that has not filled one yet, 1, 3, 7 or 15 in a block of 128 bytes to 1 KiB.
-  struct alignas(64) Leaf {
+  struct Leaf {
     Leaf* prev;  // towards worse prices
     Leaf* next;  // towards better prices
     std::uint32_t count;
     std::uint32_t size_class;  // of its block
+    // Pads the header to one level's size, so that the levels after it keep the block's
+    // alignment and a block of 2^k levels holds a header and 2^k - 1 of them.
+    std::byte padding[sizeof(LadderLevel) - 2 * sizeof(Leaf*) - 2 * sizeof(std::uint32_t)];
     [[nodiscard]] std::uint32_t capacity() const noexcept {
       return static_cast<std::uint32_t>(BlockPool::block_bytes(size_class) / sizeof(Leaf)) - 1;
     }

@@ -69,7 +69,8 @@ class BlockPool {
   BlockPool& operator=(BlockPool&& other) noexcept = default;
   ~BlockPool() = default;
 
-  /// A block of block_bytes(size_class) bytes, aligned to 64 bytes; its contents are
+  /// A block of block_bytes(size_class) bytes, aligned to 16 bytes (to its size in slabs); its
+  /// contents are
   /// unspecified. Throws std::bad_alloc, the pool unchanged, when there is no memory left and
   /// no new-handler makes some.
   [[nodiscard]] void* acquire(std::size_t size_class) {

@@ -16,11 +16,11 @@ namespace orvane::detail {
 /// (rounded down to a power of two), at least 256 bytes and the block it is for, at most 64 KiB;
 /// so the arena grows by a quarter at a time and the space it has not carved yet is at most about
 /// a fifth of it. A chunk keeps its header (16 bytes) after its blocks. Blocks are carved from the
-/// newest chunk in address order, 64-byte aligned; when the rest of a chunk is too small for a
-/// block, that rest is cut into blocks of the sizes that fit and kept for reuse. A released block
-/// goes to a free list of its size, reused first; when a size has none, a free block of a larger
-/// size is split in halves before new space is carved (a root leaf that grew leaves its smaller
-/// block behind: it serves levels' blocks).
+/// newest chunk in address order, aligned as operator new aligns (16 bytes); when the rest of a
+/// chunk is too small for a block, that rest is cut into blocks of the sizes that fit and kept for
+/// reuse. A released block goes to a free list of its size, reused first; when a size has none, a
+/// free block of a larger size is split in halves before new space is carved (a root leaf that grew
+/// leaves its smaller block behind: it serves levels' blocks).
 ///
 /// Renewal: blocks of one size freed while another size is asked for leave chunks full of free
 /// blocks. sparse() says when the chunks hold more than three times the bytes of the blocks in
@@ -32,7 +32,7 @@ namespace orvane::detail {
 ///
 /// Bound: the chunks hold at most 3 x the bytes of the blocks in use + kSparseSlackBytes after
 /// each renewal the owner runs when sparse() holds, and the heap's own header per chunk (about
-/// 16 bytes, and up to 64 for the alignment) beyond that.
+/// 16 bytes) beyond that.
 ///
 /// Running out of memory: acquire() behaves as operator new does (it is operator new, which may
 /// call the installed new-handler) and leaves the arena as it was; try_acquire() uses the nothrow
@@ -58,7 +58,7 @@ class HeapArena {
   HeapArena& operator=(HeapArena&& other) noexcept;
   ~HeapArena() { free_chunks(); }
 
-  /// A block of block_bytes(size_class) bytes, 64-byte aligned; its contents are unspecified.
+  /// A block of block_bytes(size_class) bytes, aligned to 16 bytes; its contents are unspecified.
   [[nodiscard]] void* acquire(std::size_t size_class) {
     void*& head = free_[size_class];
     if (head != nullptr) return take_free(head, size_class);
