@@ -1,0 +1,236 @@
+// The engine's storage where memory comes from: a ladder split that runs out of memory after
+// taking part of its nodes, and the spare buffer a thread keeps for its trade lists. Its own
+// executable: the failing allocator replaces operator new and interposes mmap, and counts the
+// calls it sees while armed.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <new>
+#include <thread>
+#include <vector>
+
+#include "orvane/detail/block_pool.hpp"
+#include "orvane/internal/storage_access.hpp"
+#include "orvane/ladder.hpp"
+#include "orvane/trade_list.hpp"
+#include "support/failing_allocation.hpp"
+
+namespace orvane {
+namespace {
+
+using detail::BlockPool;
+using test_support::Allocator;
+using test_support::ArmedFailure;
+
+using Access = internal::StorageAccess;
+
+// Ladder nodes are blocks of this size class (2 KiB); a leaf holds 31 levels, an inner node 128
+// children.
+constexpr std::size_t kNodeClass = 5;
+constexpr std::size_t kLeafLevels = 31;
+constexpr std::size_t kInnerChildren = 128;
+
+std::vector<Ticks> prices_of(const Ladder& ladder) {
+  std::vector<Ticks> prices;
+  for (const LadderLevel& level : ladder.by_priority())
+    prices.push_back(level.ticks);
+  return prices;
+}
+
+// ==== a split that runs out after its first nodes ===============================================
+
+struct SplitCase {
+  const char* name;
+  std::size_t levels;          // bids, each a new best: full leaves under full inner nodes
+  std::size_t nodes_to_spare;  // node blocks free in the pool when the split asks for its nodes
+};
+
+// A ladder of 31 x 128 levels built towards the best is one full root over 128 full leaves: the
+// next best level takes a leaf, a sibling for the root and a new root. One of 2 x 31 x 128 levels
+// has a root of two full inner nodes: the next takes a leaf and a sibling for the last inner node.
+// With one node block to spare the split's second node fails, with two its third.
+constexpr std::array<SplitCase, 3> kSplitCases = {{
+    {"leaf, inner sibling and root: the second fails", kLeafLevels* kInnerChildren, 1},
+    {"leaf, inner sibling and root: the third fails", kLeafLevels* kInnerChildren, 2},
+    {"leaf and inner sibling under a second inner level: the second fails",
+     2 * kLeafLevels* kInnerChildren, 1},
+}};
+
+// The pool's counters, compared whole.
+struct PoolCounts {
+  std::size_t bytes_in_use;
+  std::size_t slabs_in_use;
+  std::size_t idle_slabs;
+  std::size_t mapped_bytes;
+
+  explicit PoolCounts(const BlockPool& pool)
+      : bytes_in_use(pool.bytes_in_use()),
+        slabs_in_use(pool.slabs_in_use()),
+        idle_slabs(pool.idle_slabs()),
+        mapped_bytes(pool.mapped_bytes()) {}
+  friend bool operator==(const PoolCounts&, const PoolCounts&) = default;
+};
+
+void PrintTo(const PoolCounts& counts, std::ostream* out) {
+  *out << counts.bytes_in_use << " bytes in " << counts.slabs_in_use << " slabs, "
+       << counts.idle_slabs << " idle, " << counts.mapped_bytes << " mapped";
+}
+
+// A split takes every node it needs before it changes anything: when the pool cannot give the
+// last of them, those it took go back, and the ladder and the pool are exactly as they were.
+TEST(SplitFailure, NodesTakenBeforeTheFailureGoBack) {
+  for (const SplitCase& c : kSplitCases) {
+    SCOPED_TRACE(c.name);
+    BlockPool pool;
+    Ladder ladder = Access::make_ladder(Side::Buy);
+    for (std::size_t n = 0; n < c.levels; ++n)
+      Access::rest(ladder, 1000 + n, RestingOrder{n + 1, 0.0, 0, 1}, pool);
+    ASSERT_EQ(Access::structure_violation(ladder), "");
+
+    // Every block the pool can give without mapping more, then `nodes_to_spare` of them back:
+    // the slab they go back to holds others still, so nothing is idle.
+    std::vector<void*> fillers;
+    {
+      const ArmedFailure no_mappings(Allocator::Mmap, 1);
+      while (void* block = pool.try_acquire(kNodeClass))
+        fillers.push_back(block);
+    }
+    for (std::size_t n = 0; n < c.nodes_to_spare; ++n) {
+      pool.release(fillers.back());
+      fillers.pop_back();
+    }
+    const PoolCounts before(pool);
+    const std::vector<Ticks> prices = prices_of(ladder);
+    ASSERT_EQ(before.idle_slabs, 0U);
+
+    const Ticks best = 1000 + c.levels;
+    {
+      const ArmedFailure no_mappings(Allocator::Mmap, 1);
+      EXPECT_THROW(Access::rest(ladder, best, RestingOrder{c.levels + 1, 0.0, 0, 1}, pool),
+                   std::bad_alloc);
+    }
+    EXPECT_EQ(PoolCounts(pool), before);
+    EXPECT_EQ(Access::structure_violation(ladder), "");
+    EXPECT_EQ(prices_of(ladder), prices);
+    EXPECT_EQ(ladder.order_count(), c.levels);
+
+    // With memory back the same level rests.
+    Access::rest(ladder, best, RestingOrder{c.levels + 1, 0.0, 0, 1}, pool);
+    EXPECT_EQ(Access::structure_violation(ladder), "");
+    EXPECT_EQ(ladder.best_ticks(), best);
+    EXPECT_EQ(ladder.level_count(), c.levels + 1);
+    for (void* block : fillers)
+      pool.release(block);
+  }
+}
+
+// ==== the spare buffer of a thread's trade lists ================================================
+
+// Heap allocations of the calls in `work`, counted by the failing allocator armed never to fail.
+template <typename Work>
+std::uint64_t allocations_of(Work&& work) {
+  const ArmedFailure counting(Allocator::OperatorNew, std::numeric_limits<std::uint64_t>::max());
+  work();
+  return counting.calls();
+}
+
+TradeList list_of(std::size_t fills) {
+  TradeList list;
+  for (std::size_t n = 0; n < fills; ++n)
+    list.append_blank().trade_id = n + 1;
+  return list;
+}
+
+// The spare a thread holds, told by what a fresh list spends: none while its fills fit the spare
+// it takes on its second fill, one allocation for the fill past it. Returns a message, empty when
+// the spare holds exactly `capacity` fills.
+std::string spare_differs(std::size_t capacity) {
+  TradeList probe;
+  const std::uint64_t within = allocations_of([&] {
+    for (std::size_t n = 0; n < capacity; ++n)
+      probe.append_blank();
+  });
+  const std::uint64_t past = allocations_of([&] { probe.append_blank(); });
+  if (within == 0 && past == 1) return {};
+  return std::to_string(within) + " allocations for " + std::to_string(capacity) + " fills and " +
+         std::to_string(past) + " for one more";
+}
+
+// The fills of the largest buffer a spare may hold: buffers start at 8 fills and double.
+std::size_t largest_spare_fills() {
+  std::size_t fills = 8;
+  while (2 * fills * sizeof(Trade) <= TradeList::kSpareBytes)
+    fills *= 2;
+  return fills;
+}
+
+struct SpareCase {
+  const char* name;
+  std::vector<std::size_t> lists;  // fills of lists built in this order, alive together
+  bool first_dies_first;           // else the lists die newest first
+  std::size_t spare;               // fills of the buffer the thread keeps in the end
+};
+
+// Each list's buffer starts at 8 fills and doubles as it fills, the buffer it leaves becoming the
+// spare while larger than the spare held; a list takes the spare whole on its second fill when
+// it is large enough. So a list of 64 fills ends with a buffer of 64 and leaves the spare at 32,
+// and a list of 16 built after it takes that 32.
+std::vector<SpareCase> spare_cases() {
+  const std::size_t largest = largest_spare_fills();
+  return {
+      {"one list of 5: its buffer of 8 is kept and fits a list of 8", {5}, true, 8},
+      {"the larger buffer dies first and stays", {64, 16}, true, 64},
+      {"the larger buffer dies last and replaces the smaller", {64, 16}, false, 64},
+      {"a buffer past the bound is freed, the largest within it stays",
+       {largest + 1},
+       true,
+       largest},
+  };
+}
+
+// Which buffer a thread keeps as its spare: the larger of the one it holds and the one a dying
+// list leaves, and none larger than TradeList::kSpareBytes. Each case runs on a thread of its
+// own, whose spare starts empty.
+TEST(TradeListSpare, KeepsTheLargerBufferWithinTheBound) {
+  for (const SpareCase& c : spare_cases()) {
+    SCOPED_TRACE(c.name);
+    std::string differs;
+    std::thread([&] {
+      {
+        std::vector<TradeList> lists;
+        lists.reserve(c.lists.size());
+        for (const std::size_t fills : c.lists)
+          lists.push_back(list_of(fills));
+        if (c.first_dies_first) {
+          for (TradeList& list : lists)
+            list = TradeList{};
+        } else {
+          for (std::size_t n = lists.size(); n-- > 0;)
+            lists[n] = TradeList{};
+        }
+      }
+      differs = spare_differs(c.spare);
+    }).join();
+    EXPECT_EQ(differs, "");
+  }
+}
+
+// A thread's spare is its own: another thread's lists neither take it nor leave theirs to it, and
+// that thread's end frees only its own.
+TEST(TradeListSpare, EachThreadKeepsItsOwn) {
+  std::uint64_t other_allocations = 0;
+  std::string differs;
+  std::thread([&] {
+    (void)list_of(64);  // dies at once: a spare of 64
+    std::thread([&] { other_allocations = allocations_of([] { (void)list_of(2); }); }).join();
+    differs = spare_differs(64);
+  }).join();
+  EXPECT_EQ(other_allocations, 1U);  // its own first buffer: no spare on that thread
+  EXPECT_EQ(differs, "");
+}
+
+}  // namespace
+}  // namespace orvane
