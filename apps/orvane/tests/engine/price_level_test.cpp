@@ -148,6 +148,8 @@ void exhaust(BlockPool& pool, std::vector<void*>& blocks) {
 // completes and the level keeps its orders in the blocks it has.
 void drain_with_no_memory_left() {
   BlockPool pool;
+  // Blocks from slabs, so that exhausting the pool leaves the heap the test itself uses.
+  Access::move_to_slabs(pool);
   PriceLevel level;
   std::vector<void*> blocks;
   blocks.reserve(1'000'000);

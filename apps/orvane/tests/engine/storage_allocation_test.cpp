@@ -85,6 +85,7 @@ TEST(SplitFailure, NodesTakenBeforeTheFailureGoBack) {
   for (const SplitCase& c : kSplitCases) {
     SCOPED_TRACE(c.name);
     BlockPool pool;
+    Access::move_to_slabs(pool);  // its blocks come from mappings, which the test makes fail
     Ladder ladder = Access::make_ladder(Side::Buy);
     for (std::size_t n = 0; n < c.levels; ++n)
       Access::rest(ladder, 1000 + n, RestingOrder{n + 1, 0.0, 0, 1}, pool);
@@ -99,7 +100,7 @@ TEST(SplitFailure, NodesTakenBeforeTheFailureGoBack) {
         fillers.push_back(block);
     }
     for (std::size_t n = 0; n < c.nodes_to_spare; ++n) {
-      pool.release(fillers.back());
+      pool.release(fillers.back(), kNodeClass);
       fillers.pop_back();
     }
     const PoolCounts before(pool);
@@ -123,7 +124,7 @@ TEST(SplitFailure, NodesTakenBeforeTheFailureGoBack) {
     EXPECT_EQ(ladder.best_ticks(), best);
     EXPECT_EQ(ladder.level_count(), c.levels + 1);
     for (void* block : fillers)
-      pool.release(block);
+      pool.release(block, kNodeClass);
   }
 }
 

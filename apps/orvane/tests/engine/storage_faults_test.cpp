@@ -29,6 +29,7 @@ namespace orvane {
 namespace {
 
 using detail::BlockPool;
+using detail::SlabStore;
 
 using Access = internal::StorageAccess;
 
@@ -36,7 +37,7 @@ using test_support::book_snapshot;
 using test_support::book_violation;
 using test_support::RestingEntry;
 
-constexpr std::size_t kSlabBytes = BlockPool::kSlabBytes;
+constexpr std::size_t kSlabBytes = SlabStore::kSlabBytes;
 constexpr std::size_t kLargest = BlockPool::kSizeClasses - 1;
 // Ladder nodes, leaves and inner nodes alike, are blocks of 2 KiB; a leaf holds 31 levels and an
 // inner node 128 children.
@@ -162,9 +163,8 @@ TEST(TallLadder, KeepsItsShapeAndOrderFromBuildToEmpty) {
       ASSERT_EQ(ladder.level_count(), c.levels - taken);
     }
     EXPECT_EQ(ladder.order_count(), 0U);
-    // An emptied side keeps one leaf; every other node and block went back.
-    EXPECT_EQ(pool.bytes_in_use(), kNodeBytes);
-    EXPECT_EQ(pool.slabs_in_use(), 1U);
+    // An emptied side keeps one leaf, of the smallest size; every other node and block went back.
+    EXPECT_EQ(pool.bytes_in_use(), BlockPool::block_bytes(1));
   }
 }
 
@@ -208,12 +208,19 @@ TEST(TallLadder, SplitsAtTheEdgeOfANodeOffTheSpinesKeepEachPartHalfFull) {
 // is crossed, and a round that moves every block leaves the slabs at most 1.43 x the bytes in use
 // plus a slab a size, well below it: so with memory to spare no such submission ends above it.
 std::string over_threshold(const BlockPool& pool) {
-  const std::size_t slab_bytes = pool.slabs_in_use() * kSlabBytes;
+  const SlabStore* slabs = pool.slabs();
+  if (slabs == nullptr) {  // in its heap arena: held to the arena's own threshold
+    const detail::HeapArena& arena = pool.arena();
+    if (!arena.sparse()) return {};
+    return std::to_string(arena.held_bytes()) + " bytes of chunks hold " +
+           std::to_string(arena.bytes_in_use()) + " bytes of blocks";
+  }
+  const std::size_t slab_bytes = slabs->slabs_in_use() * kSlabBytes;
   const std::size_t threshold =
-      BlockPool::kSparseFactor * pool.bytes_in_use() + BlockPool::kSparseSlackBytes;
+      SlabStore::kSparseFactor * slabs->bytes_in_use() + slabs->floor_slabs() * kSlabBytes;
   if (slab_bytes <= threshold) return {};
-  return std::to_string(pool.slabs_in_use()) + " slabs in use hold " +
-         std::to_string(pool.bytes_in_use()) + " bytes of blocks";
+  return std::to_string(slabs->slabs_in_use()) + " slabs in use hold " +
+         std::to_string(slabs->bytes_in_use()) + " bytes of blocks";
 }
 
 // One side of a book as the flows below leave it: they rest orders that cross nothing and take
@@ -359,8 +366,8 @@ TEST(StorageCompaction, EveryRoundOfLossesIsCompactedOnEitherSide) {
 // runs out) holds sparse() back until the slabs in use grow by as many again as they were when it
 // ended; a round after it that moves everything lifts that, so the next losses count in full.
 TEST(StorageCompaction, ARoundThatFellShortHoldsTheNextBackUntilTheSlabsGrowByAsManyAgain) {
-  constexpr std::size_t kPerSlab = kSlabBytes / BlockPool::block_bytes(kLargest) - 1;
-  BlockPool pool;
+  constexpr std::size_t kPerSlab = kSlabBytes / detail::block_bytes(kLargest) - 1;
+  SlabStore pool;
   std::vector<void*> held;
   const auto acquire = [&](std::size_t count) {
     for (std::size_t n = 0; n < count; ++n)
@@ -368,8 +375,8 @@ TEST(StorageCompaction, ARoundThatFellShortHoldsTheNextBackUntilTheSlabsGrowByAs
   };
   // Whether the slabs exceed the threshold raised by `backoff` bytes, from the counters.
   const auto beyond = [&](std::size_t backoff) {
-    return pool.slabs_in_use() * kSlabBytes >
-           BlockPool::kSparseFactor * pool.bytes_in_use() + BlockPool::kSparseSlackBytes + backoff;
+    return pool.slabs_in_use() * kSlabBytes > SlabStore::kSparseFactor * pool.bytes_in_use() +
+                                                  pool.floor_slabs() * kSlabBytes + backoff;
   };
   // Gives back held blocks, one from each slab in turn and never a slab's last, checking sparse()
   // against the threshold raised by `backoff` after each, until sparse() holds; false if it never
@@ -419,7 +426,7 @@ TEST(StorageCompaction, ARoundThatFellShortHoldsTheNextBackUntilTheSlabsGrowByAs
   // plain one, with no backoff, for the losses that follow.
   pool.begin_moves();
   for (void*& block : held) {
-    if (!BlockPool::is_moving(block)) continue;
+    if (!SlabStore::is_moving(block)) continue;
     void* moved = pool.try_acquire(kLargest);
     ASSERT_NE(moved, nullptr);
     pool.release(block);
@@ -438,13 +445,13 @@ TEST(StorageCompaction, ARoundThatFellShortHoldsTheNextBackUntilTheSlabsGrowByAs
 // Blocks of each size, acquired and given back in a known order, counted exactly. A ballast of
 // 32 full slabs of blocks of another size comes first, so that what is counted lies in slabs among
 // others; every count below is the ballast's plus what the sequence adds.
-TEST(BlockPoolCounts, CountsFollowAcquiresAndReleasesOfEverySize) {
+TEST(SlabStoreCounts, CountsFollowAcquiresAndReleasesOfEverySize) {
   constexpr std::size_t kBallastSlabs = 32;
-  for (std::size_t size_class = 0; size_class < BlockPool::kSizeClasses; ++size_class) {
+  for (std::size_t size_class = 0; size_class < SlabStore::kSizeClasses; ++size_class) {
     SCOPED_TRACE(size_class);
-    BlockPool pool;
+    SlabStore pool;
     const std::size_t ballast_class = size_class == kLargest ? 0 : kLargest;
-    const std::size_t ballast_per_slab = kSlabBytes / BlockPool::block_bytes(ballast_class) - 1;
+    const std::size_t ballast_per_slab = kSlabBytes / detail::block_bytes(ballast_class) - 1;
     std::vector<void*> ballast;
     ballast.reserve(kBallastSlabs * ballast_per_slab);
     for (std::size_t n = 0; n < kBallastSlabs * ballast_per_slab; ++n)
@@ -455,12 +462,13 @@ TEST(BlockPoolCounts, CountsFollowAcquiresAndReleasesOfEverySize) {
     const auto expect_counts = [&](std::size_t slabs, std::size_t idle, std::size_t blocks) {
       EXPECT_EQ(pool.slabs_in_use(), base_slabs + slabs);
       EXPECT_EQ(pool.idle_slabs(), idle);
-      EXPECT_EQ(pool.bytes_in_use(), base_bytes + blocks * BlockPool::block_bytes(size_class));
-      EXPECT_EQ(pool.resident_bytes(), (base_slabs + slabs + idle) * kSlabBytes);
+      EXPECT_EQ(pool.bytes_in_use(), base_bytes + blocks * detail::block_bytes(size_class));
+      EXPECT_EQ(pool.resident_bytes(),
+                (base_slabs + slabs + idle) * kSlabBytes + pool.populated_ahead_bytes());
     };
 
     // A slab holds 64 KiB / block size - 1 blocks: its first slot holds the slab's header.
-    const std::size_t per_slab = kSlabBytes / BlockPool::block_bytes(size_class) - 1;
+    const std::size_t per_slab = kSlabBytes / detail::block_bytes(size_class) - 1;
     std::vector<void*> blocks;
     blocks.reserve(2 * per_slab + 1);
     for (std::size_t n = 0; n < 2 * per_slab + 1; ++n)
@@ -496,10 +504,10 @@ TEST(BlockPoolCounts, CountsFollowAcquiresAndReleasesOfEverySize) {
 // Idle slabs stay resident until there are more than twice `keep` = max(16, in use / 4); then all
 // but `keep` give their pages back. Growing again reuses the idle slabs first, then those whose
 // pages went back, then never-used ones, and maps nothing until all of them are used.
-TEST(BlockPoolCounts, IdleSlabsAreKeptThenDroppedAndReusedInThatOrder) {
-  constexpr std::size_t kPerSlab = kSlabBytes / BlockPool::block_bytes(kLargest) - 1;
+TEST(SlabStoreCounts, IdleSlabsAreKeptThenDroppedAndReusedInThatOrder) {
+  constexpr std::size_t kPerSlab = kSlabBytes / detail::block_bytes(kLargest) - 1;
   constexpr std::size_t kSlabs = 40;
-  BlockPool pool;
+  SlabStore pool;
   std::vector<void*> blocks;
   blocks.reserve(kSlabs * kPerSlab);
   for (std::size_t n = 0; n < kSlabs * kPerSlab; ++n)
@@ -513,7 +521,7 @@ TEST(BlockPoolCounts, IdleSlabsAreKeptThenDroppedAndReusedInThatOrder) {
   }
   ASSERT_EQ(used_slabs.size(), kSlabs);
   EXPECT_EQ(pool.slabs_in_use(), kSlabs);
-  EXPECT_EQ(pool.resident_bytes(), kSlabs * kSlabBytes);
+  EXPECT_EQ(pool.resident_bytes(), kSlabs * kSlabBytes + pool.populated_ahead_bytes());
 
   // Emptied one at a time. With at most 39 slabs in use `keep` is 16: the first 32 emptied stay
   // idle, the 33rd sends all but 16 idle slabs back to the system, the 7 after it go idle again.
@@ -525,7 +533,8 @@ TEST(BlockPoolCounts, IdleSlabsAreKeptThenDroppedAndReusedInThatOrder) {
     SCOPED_TRACE(testing::Message() << emptied << " slabs emptied");
     EXPECT_EQ(pool.slabs_in_use(), kSlabs - emptied);
     EXPECT_EQ(pool.idle_slabs(), idle);
-    EXPECT_EQ(pool.resident_bytes(), (kSlabs - emptied + idle) * kSlabBytes);
+    EXPECT_EQ(pool.resident_bytes(),
+              (kSlabs - emptied + idle) * kSlabBytes + pool.populated_ahead_bytes());
   }
   EXPECT_EQ(pool.bytes_in_use(), 0U);
 
@@ -564,21 +573,27 @@ TEST(BookStorageCounts, StorageBytesCountsSlabsInUseAndIdleExactly) {
   // 64 bytes, 1,023 to a slab: 1 slab. Nothing emptied yet, so nothing idle.
   constexpr std::size_t kBuiltNodes = 323 + 3 + 1;
   constexpr std::size_t kBlockBytes = std::size_t{1000} * 64;
+  // Past the arena's limit, the book is in slabs, and its arena holds nothing.
+  ASSERT_TRUE(pool.uses_slabs());
+  EXPECT_EQ(pool.arena().held_bytes(), 0U);
   EXPECT_EQ(pool.bytes_in_use(), kBuiltNodes * kNodeBytes + kBlockBytes);
   EXPECT_EQ(pool.slabs_in_use(), 11U + 1U);
   EXPECT_EQ(pool.idle_slabs(), 0U);
-  EXPECT_EQ(book.storage_bytes(), 12 * kSlabBytes);
+  EXPECT_EQ(book.storage_bytes(), 12 * kSlabBytes + pool.slabs()->populated_ahead_bytes());
 
   // The best 9,000 levels taken by one sell. Left: 1,000 levels in 33 leaves (32 full and 8 levels
-  // of the next) under the first inner node, now the root: 34 nodes. The slabs that emptied stay
-  // idle (far fewer than 32), so the storage holds all 12 slabs still, in use or idle.
+  // of the next) under the first inner node, now the root: 34 nodes. 12 slabs for 133,632 bytes
+  // in use are sparse (over twice that plus a floor of half the peak, 6 slabs), so the blocks
+  // move: 34 nodes fill two slabs, the order blocks one. The emptied slabs stay idle (at most
+  // twice the floor).
   const SubmitResult sweep = book.submit_order(Side::Sell, price_at(100'000 + 1000), 9000);
   ASSERT_EQ(sweep.trades.size(), 9000U);
   ASSERT_EQ(book.bids.level_count(), 1000U);
   EXPECT_EQ(pool.bytes_in_use(), 34 * kNodeBytes + kBlockBytes);
-  EXPECT_EQ(pool.slabs_in_use() + pool.idle_slabs(), 12U);
-  EXPECT_GT(pool.idle_slabs(), 0U);
-  EXPECT_EQ(book.storage_bytes(), 12 * kSlabBytes);
+  EXPECT_EQ(pool.slabs()->floor_slabs(), 6U);
+  EXPECT_EQ(pool.slabs_in_use(), 3U);
+  EXPECT_EQ(pool.idle_slabs(), 9U);
+  EXPECT_EQ(book.storage_bytes(), (3 + 9) * kSlabBytes + pool.slabs()->populated_ahead_bytes());
   EXPECT_EQ(book_violation(book), "");
 }
 
@@ -601,7 +616,7 @@ class Neighbours {
     // is handed out first.
     for (std::size_t hole = holes; hole > 0; --hole) {
       const std::size_t at = hole * per_slab / (holes + 1);
-      pool.release(blocks_[at]);
+      pool.release(blocks_[at], size_class);
       blocks_[at] = nullptr;
     }
   }
@@ -609,7 +624,7 @@ class Neighbours {
   Neighbours& operator=(const Neighbours&) = delete;
   ~Neighbours() {
     for (unsigned char* block : blocks_) {
-      if (block != nullptr) pool_.release(block);
+      if (block != nullptr) pool_.release(block, size_class_);
     }
   }
 
@@ -670,6 +685,8 @@ constexpr std::array<LevelStep, 12> kLevelSteps = {{
 
 TEST(LevelBlocks, BlocksOfEverySizeLeaveTheirNeighboursAlone) {
   BlockPool pool;
+  Access::move_to_slabs(pool);
+  ASSERT_TRUE(pool.uses_slabs());
   std::vector<std::unique_ptr<Neighbours>> neighbours;
   neighbours.reserve(BlockPool::kSizeClasses);
   for (std::size_t size_class = 0; size_class < BlockPool::kSizeClasses; ++size_class)

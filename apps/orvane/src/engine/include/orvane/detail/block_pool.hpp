@@ -127,6 +127,8 @@ class BlockPool {
     return slabs_ == nullptr ? 0 : slabs_->idle_slabs();
   }
   [[nodiscard]] const HeapArena& arena() const noexcept { return arena_; }
+  /// The slabs, null while the book is in its arena.
+  [[nodiscard]] const SlabStore* slabs() const noexcept { return slabs_.get(); }
 
  private:
   // What the moves between begin_moves() and end_moves() do.

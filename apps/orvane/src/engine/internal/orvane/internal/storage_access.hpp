@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "orvane/detail/block_pool.hpp"
 #include "orvane/ladder.hpp"
@@ -53,6 +54,20 @@ struct StorageAccess {
 
   [[nodiscard]] static const BlockPool& storage(const OrderBook& book) noexcept {
     return book.storage_;
+  }
+
+  /// Makes a pool with no block in use serve its blocks from slabs, as a book's does once it
+  /// outgrew its heap arena: blocks of the largest size past the arena's limit, the moves begun
+  /// (to slabs), the blocks given back, the moves ended.
+  static void move_to_slabs(BlockPool& pool) {
+    constexpr std::size_t kLargest = BlockPool::kSizeClasses - 1;
+    std::vector<void*> blocks;
+    while (pool.bytes_in_use() <= BlockPool::kArenaLimitBytes)
+      blocks.push_back(pool.acquire(kLargest));
+    pool.begin_moves();
+    for (void* block : blocks)
+      pool.release(block, kLargest);
+    pool.end_moves();
   }
 };
 
