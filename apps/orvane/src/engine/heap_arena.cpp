@@ -66,9 +66,10 @@ void* HeapArena::split_larger(std::size_t size_class) noexcept {
   while (larger < kBlockSizeClasses && free_[larger] == nullptr)
     ++larger;
   if (larger == kBlockSizeClasses) return nullptr;
-  auto* block = static_cast<std::byte*>(free_[larger]);
-  unpoison(block, sizeof(FreeBlock));
-  free_[larger] = static_cast<FreeBlock*>(static_cast<void*>(block))->next;
+  void* head = free_[larger];
+  unpoison(head, sizeof(FreeBlock));
+  free_[larger] = static_cast<FreeBlock*>(head)->next;
+  auto* block = static_cast<std::byte*>(head);
   while (larger-- > size_class) {
     std::byte* upper = block + block_bytes(larger);
     unpoison(upper, sizeof(FreeBlock));

@@ -119,7 +119,7 @@ std::size_t SlabStore::mapped_bytes() const noexcept {
 
 bool SlabStore::contains(const void* block) const noexcept {
   const auto at = reinterpret_cast<std::uintptr_t>(block);
-  return std::any_of(regions_.begin(), regions_.end(), [at](const Region& region) {
+  return std::ranges::any_of(regions_, [at](const Region& region) {
     const auto base = reinterpret_cast<std::uintptr_t>(region.base);
     return at - base < region.bytes;
   });
@@ -304,19 +304,17 @@ void SlabStore::drop_idle(std::size_t keep) noexcept {
 // advice: should the system refuse (too many mappings to split one more), the pages go back all
 // the same, or stay resident and are reused all the same.
 void SlabStore::give_back(std::byte* first, std::size_t bytes) noexcept {
-  const auto begin = reinterpret_cast<std::uintptr_t>(first);
-  const std::uintptr_t end = begin + bytes;
   for (const Region& region : regions_) {
-    if (region.bytes < kHugePageBytes) continue;
-    const auto region_begin = reinterpret_cast<std::uintptr_t>(region.base);
-    const std::uintptr_t low = std::max(begin, region_begin);
-    const std::uintptr_t high = std::min(end, region_begin + region.bytes);
-    if (low >= high) continue;
-    // Huge-page regions are aligned to and sized in 2 MiB, so the rounded range stays inside.
-    const std::uintptr_t huge_low = low & ~(std::uintptr_t{kHugePageBytes} - 1);
-    const std::uintptr_t huge_high =
-        (high + kHugePageBytes - 1) & ~(std::uintptr_t{kHugePageBytes} - 1);
-    ::madvise(reinterpret_cast<void*>(huge_low), huge_high - huge_low, MADV_NOHUGEPAGE);
+    auto* const base = static_cast<std::byte*>(region.base);
+    if (region.bytes < kHugePageBytes || first + bytes <= base || base + region.bytes <= first)
+      continue;
+    // Offsets into the region, rounded out to its 2 MiB pages: huge-page regions are aligned to
+    // and sized in 2 MiB, so the rounded range stays inside.
+    const auto low = static_cast<std::size_t>(std::max(first, base) - base);
+    const auto high = static_cast<std::size_t>(std::min(first + bytes, base + region.bytes) - base);
+    const std::size_t huge_low = low / kHugePageBytes * kHugePageBytes;
+    const std::size_t huge_high = (high + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
+    ::madvise(base + huge_low, huge_high - huge_low, MADV_NOHUGEPAGE);
   }
   ::madvise(first, bytes, MADV_DONTNEED);
 }

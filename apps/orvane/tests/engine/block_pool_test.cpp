@@ -152,7 +152,9 @@ TEST(BlockPool, MovedAndMoveAssignedBooksKeepTheirOrdersAndFreeTheirStorage) {
     OrderBook moved(std::move(source));
     EXPECT_EQ(book_snapshot(moved), orders);
     EXPECT_EQ(moved.storage_bytes(), bytes);
-    EXPECT_EQ(source.storage_bytes(), 0U);  // NOLINT(bugprone-use-after-move): what is left
+    // NOLINTNEXTLINE(bugprone-use-after-move,clang-analyzer-cplusplus.Move): what is left
+    EXPECT_EQ(source.storage_bytes(), 0U);
+    // NOLINTNEXTLINE(clang-analyzer-cplusplus.Move): a moved-from book is empty and usable
     source.submit_order(Side::Sell, 1.0, 1);
     EXPECT_EQ(book_violation(source), "");
 

@@ -280,7 +280,7 @@ std::string vm_flags_at(const void* address) {
     if (std::sscanf(line.c_str(), "%lx-%lx ", &begin, &end) == 2 && line.find(' ') > 8 &&
         line.find('-') < line.find(' ')) {
       inside = begin <= at && at < end;
-    } else if (inside && line.rfind("VmFlags:", 0) == 0) {
+    } else if (inside && line.starts_with("VmFlags:")) {
       return line;
     }
   }

@@ -81,13 +81,12 @@ class BlockPool {
   [[nodiscard]] void* try_acquire(std::size_t size_class) noexcept;
   /// Gives back a block of `size_class` that acquire() or try_acquire() of this pool returned.
   void release(void* block, std::size_t size_class) noexcept {
-    if (slabs_ == nullptr) {
-      arena_.release(block, size_class);
-    } else if (arena_.empty() || !arena_.contains(block)) {
+    // A book in slabs has no arena block but while it moves between the stores.
+    if (slabs_ != nullptr && (arena_.empty() || !arena_.contains(block))) {
       slabs_->release(block);
-    } else {
-      arena_.release(block, size_class);
+      return;
     }
+    arena_.release(block, size_class);
   }
 
   /// Whether the owner should run the moves: the book outgrew its arena or shrank back under
