@@ -192,6 +192,9 @@ std::size_t mappings() {
 }
 
 TEST(BlockPool, BooksMadeFilledAndDestroyedInALoopGiveEverythingBack) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's allocator holds freed memory back in its quarantine";
+#endif
   // A small book and one that moves to slabs, made and destroyed again and again: the heap,
   // the mappings and resident memory end where they were after the first round.
   auto round = [] {

@@ -252,6 +252,9 @@ std::vector<WalkCase> walk_cases() {
   std::vector<WalkCase> cases;
   for (const Flow& flow : kFlows) {
     for (const std::string_view symbol : {kShortSymbol, kLongSymbol}) {
+      // A long symbol makes every fill allocate, and every failure of a deep flow checks
+      // thousands of resting orders: the other flows try the fills' failures.
+      if (flow.maps && symbol == kLongSymbol) continue;
       for (const Allocator allocator : {Allocator::OperatorNew, Allocator::Mmap})
         cases.push_back({flow, symbol, allocator});
     }
