@@ -42,6 +42,8 @@ std::string pool_violation(const OrderBook& book) {
       return "arena sparse: " + std::to_string(arena.held_bytes()) + " held for " +
              std::to_string(arena.bytes_in_use());
     if (pool.mapped_bytes() != 0) return "mapped without slabs";
+    // Chunks grow by a quarter of what the arena holds: a few dozen up to its limit.
+    if (arena.chunks() > 64) return std::to_string(arena.chunks()) + " chunks";
     return {};
   }
   if (arena.held_bytes() != 0) return "arena chunks kept beside slabs";
@@ -62,17 +64,22 @@ TEST(BlockPool, AnEmptyBookHoldsNothingAndASmallOneAFewHundredBytes) {
   book.submit_order(Side::Sell, 2981.0, 10);
   EXPECT_EQ(book.storage_bytes(), 256U + 512U);
   EXPECT_EQ(pool_of(book).bytes_in_use(), 512U);
-  // A second order on a level takes a 64-byte block: half of a leaf's old block.
+  // A second order on a level takes a 64-byte block: half of a leaf's old block, the other half
+  // kept for the next; the third splits the other old leaf block.
   book.submit_order(Side::Buy, 2975.0, 10);
   EXPECT_EQ(book.storage_bytes(), 256U + 512U);
   EXPECT_EQ(pool_of(book).bytes_in_use(), 512U + 64U);
+  book.submit_order(Side::Buy, 2974.0, 10);
+  book.submit_order(Side::Sell, 2980.0, 10);
+  EXPECT_EQ(book.storage_bytes(), 256U + 512U);
+  EXPECT_EQ(pool_of(book).bytes_in_use(), 512U + 3 * 64U);
   // Seven levels a side: leaves of 512 bytes, in a third chunk of 1 KiB.
   for (int level = 0; level < 5; ++level) {
     book.submit_order(Side::Buy, 2970.0 - level, 10);
     book.submit_order(Side::Sell, 2985.0 + level, 10);
   }
   EXPECT_EQ(book.storage_bytes(), 256U + 512U + 1024U);
-  EXPECT_EQ(pool_of(book).bytes_in_use(), 1024U + 64U);
+  EXPECT_EQ(pool_of(book).bytes_in_use(), 1024U + 3 * 64U);
   EXPECT_FALSE(pool_of(book).uses_slabs());
   EXPECT_EQ(pool_of(book).mapped_bytes(), 0U);
   EXPECT_EQ(book_violation(book), "");

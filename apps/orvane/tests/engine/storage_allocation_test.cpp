@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <thread>
@@ -126,6 +127,71 @@ TEST(SplitFailure, NodesTakenBeforeTheFailureGoBack) {
     for (void* block : fillers)
       pool.release(block, kNodeClass);
   }
+}
+
+// ==== a heap arena's renewal that runs out after its first chunk ================================
+
+// A block's contents: its address's own byte pattern, so that a block read after its memory went
+// elsewhere (a chunk freed too soon) shows it.
+unsigned char stamp_of(const void* block) {
+  return static_cast<unsigned char>(reinterpret_cast<std::uintptr_t>(block) >> 6);
+}
+
+// A renewal that finds memory for its first new chunk and none after moves what fits and keeps
+// the old chunks that still hold blocks: every block, moved or not, keeps its contents, and the
+// arena serves and takes blocks as before.
+TEST(ArenaRenewalFailure, ChunksStillHoldingBlocksAreKept) {
+  // 4000 blocks of 512 bytes, one in eight kept: 250,000 bytes in use, under the arena's limit, in
+  // chunks that hold eight times that. A new chunk holds at most 64 KiB: 128 of the blocks.
+  constexpr std::size_t kSmall = 3;
+  constexpr std::size_t kBytes = 512;
+  BlockPool pool;
+  std::vector<void*> blocks;
+  for (int n = 0; n < 4000; ++n)
+    blocks.push_back(pool.acquire(kSmall));
+  std::vector<void*> kept;
+  for (std::size_t n = 0; n < blocks.size(); ++n) {
+    if (n % 8 == 0) {
+      std::memset(blocks[n], stamp_of(blocks[n]), kBytes);
+      kept.push_back(blocks[n]);
+    } else {
+      pool.release(blocks[n], kSmall);
+    }
+  }
+  ASSERT_TRUE(pool.upkeep_due());
+  const std::size_t in_use = pool.bytes_in_use();
+
+  std::size_t moved = 0;
+  {
+    const ArmedFailure one_chunk(Allocator::OperatorNew, 2);
+    pool.begin_moves();
+    for (void*& block : kept) {
+      if (!pool.is_moving(block)) continue;
+      void* target = pool.try_acquire(kSmall);
+      if (target == nullptr) break;
+      std::memcpy(target, block, kBytes);
+      pool.release(block, kSmall);
+      block = target;
+      ++moved;
+    }
+    pool.end_moves();
+  }
+  ASSERT_EQ(moved, 128U);  // the second chunk was refused
+  EXPECT_FALSE(pool.uses_slabs());
+  EXPECT_EQ(pool.bytes_in_use(), in_use);
+  for (std::size_t n = 0; n < kept.size(); ++n) {
+    // A moved block carries its old address's stamp; compare with what was written.
+    const auto* bytes = static_cast<const unsigned char*>(kept[n]);
+    const unsigned char expected = bytes[0];
+    for (std::size_t at = 0; at < kBytes; ++at)
+      ASSERT_EQ(bytes[at], expected) << "block " << n;
+    if (n >= moved) {
+      ASSERT_EQ(expected, stamp_of(kept[n])) << "unmoved block " << n;
+    }
+  }
+  for (void* block : kept)
+    pool.release(block, kSmall);
+  EXPECT_EQ(pool.bytes_in_use(), 0U);
 }
 
 // ==== the spare buffer of a thread's trade lists ================================================
