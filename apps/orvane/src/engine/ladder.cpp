@@ -86,12 +86,7 @@ void Ladder::rest_elsewhere(Ticks ticks, const RestingOrder& order, BlockPool& p
 // the root can be small: a tree of more than one leaf grew from a full-size one.
 void Ladder::grow_root_leaf(BlockPool& pool) {
   const std::uint32_t size_class = last_->size_class + 1;
-  auto* grown =
-      ::new (pool.acquire(size_class)) Leaf{nullptr, nullptr, last_->count, size_class, {}};
-  std::memcpy(static_cast<void*>(grown->levels()), last_->levels(),
-              last_->count * sizeof(LadderLevel));
-  pool.release(last_, last_->size_class);
-  root_ = last_ = grown;
+  move_root_leaf(pool.acquire(size_class), size_class, pool);
 }
 
 // Moves the root leaf, holding a quarter of its room or less, to the smallest leaf block with
@@ -100,13 +95,17 @@ void Ladder::shrink_root_leaf(BlockPool& pool) noexcept {
   std::uint32_t size_class = kFirstLeafSizeClass;
   while ((std::uint32_t{1} << size_class) - 1 < 2 * last_->count)
     ++size_class;
-  void* bytes = pool.try_acquire(size_class);
-  if (bytes == nullptr) return;
-  auto* shrunk = ::new (bytes) Leaf{nullptr, nullptr, last_->count, size_class, {}};
-  std::memcpy(static_cast<void*>(shrunk->levels()), last_->levels(),
+  if (void* block = pool.try_acquire(size_class); block != nullptr)
+    move_root_leaf(block, size_class, pool);
+}
+
+// Moves the root leaf's levels to `block`, of `size_class`, and gives its old block back.
+void Ladder::move_root_leaf(void* block, std::uint32_t size_class, BlockPool& pool) noexcept {
+  auto* moved = ::new (block) Leaf{nullptr, nullptr, last_->count, size_class, {}};
+  std::memcpy(static_cast<void*>(moved->levels()), last_->levels(),
               last_->count * sizeof(LadderLevel));
   pool.release(last_, last_->size_class);
-  root_ = last_ = shrunk;
+  root_ = last_ = moved;
 }
 
 namespace {

@@ -256,6 +256,7 @@ class Ladder {
   void insert_splitting(Ticks ticks, const RestingOrder& order, BlockPool& pool);
   void grow_root_leaf(BlockPool& pool);
   void shrink_root_leaf(BlockPool& pool) noexcept;
+  void move_root_leaf(void* block, std::uint32_t size_class, BlockPool& pool) noexcept;
   void remove_best_leaves(std::size_t count, BlockPool& pool) noexcept;
   void insert_into_parents(const PathStep* path, std::size_t depth, Rank key, void* right,
                            void* const* spare) noexcept;

@@ -71,9 +71,9 @@ struct OrderBook {
   /// ones it keeps for reuse and the pages populated ahead of them. O(1). 0 for a book that never
   /// held an order. Whatever the order of submissions, after each one this is at most
   /// 3 x (131 x levels + 256 x orders + 4 KiB x (2 + 2 x tree height) x 2) + 4 KiB while the
-  /// book's storage is under 256 KiB, and at most that + 3.5 MiB past it, the tree height staying
-  /// under 8 for any book that fits in memory (see Ladder, PriceLevel and detail::BlockPool for
-  /// each part). Not counted: the heap's own header of each chunk (about 16 bytes), and inside
+  /// book's blocks are in its heap arena, and at most that + 3.5 MiB once in slabs, the tree height
+  /// staying under 8 for any book that fits in memory (see Ladder, PriceLevel and detail::BlockPool
+  /// for each part). Not counted: the heap's own header of each chunk (about 16 bytes), and inside
   /// huge-page regions up to 2 MiB the system backs around the populated end.
   [[nodiscard]] std::size_t storage_bytes() const noexcept { return storage_.resident_bytes(); }
 
@@ -87,14 +87,13 @@ struct OrderBook {
   /// Cost: O(log L + F + T) for a book of L levels, F fills and T levels taken whole, plus the
   /// storage upkeep after it, O(1) amortised per block taken or given back (one call now and then
   /// moves the book's nodes and blocks to another store or together: O(L + orders) for that
-  /// call). Clocks: the
-  /// monotonic clock once, and once more per fill (its latency_ns); the wall clock once (the
-  /// timestamp). Allocates: on the heap for a second fill and as the fills double (the trade
-  /// list), and a copy of a symbol longer than 23 bytes in the order and in each trade; from the
-  /// book's storage when the remainder rests (a level's block, tree nodes when a leaf grows or
-  /// splits: now and then a heap chunk while the book is small, a region mapped from the system
-  /// past that), and in the upkeep when the storage moves (see keep_storage_dense). A one-fill
-  /// submission of a short symbol that rests nothing and leaves the storage's size alone
+  /// call). Clocks: the monotonic clock once, and once more per fill (its latency_ns); the wall
+  /// clock once (the timestamp). Allocates: on the heap for a second fill and as the fills double
+  /// (the trade list), and a copy of a symbol longer than 23 bytes in the order and in each trade;
+  /// from the book's storage when the remainder rests (a level's block, tree nodes when a leaf
+  /// grows or splits: now and then a heap chunk while the book is small, a region mapped from the
+  /// system past that), and in the upkeep when the storage moves (see keep_storage_dense). A
+  /// one-fill submission of a short symbol that rests nothing and leaves the storage's size alone
   /// allocates nothing.
   SubmitResult submit_order(Side side, double price, std::uint32_t quantity);
 
