@@ -147,6 +147,7 @@ TEST(ArenaRenewalFailure, ChunksStillHoldingBlocksAreKept) {
   constexpr std::size_t kBytes = 512;
   BlockPool pool;
   std::vector<void*> blocks;
+  blocks.reserve(4000);
   for (int n = 0; n < 4000; ++n)
     blocks.push_back(pool.acquire(kSmall));
   std::vector<void*> kept;
