@@ -45,6 +45,7 @@ void ladder_rest_and_take_best(benchmark::State& state, bool uniform) {
   const std::vector<Ticks> prices = ask_prices(1 << 16, static_cast<int>(state.range(0)), uniform);
   BlockPool pool;
   Ladder asks = Access::make_ladder(Side::Sell);
+  const internal::ReleaseAtEnd release_asks(asks, pool);
   std::size_t n = 0;
   std::uint64_t id = 1;
   for (auto _ : state) {
@@ -72,6 +73,8 @@ void map_rest_and_take_best(benchmark::State& state, bool uniform) {
     }
   }
   state.counters["levels"] = static_cast<double>(asks.size());
+  for (auto& level : asks)
+    Access::release(level.second, pool);
 }
 
 void BM_LadderRestNearTop(benchmark::State& state) {
@@ -103,6 +106,7 @@ void ladder_new_level(benchmark::State& state, Where where) {
   constexpr Ticks kBase = 10'000'000;
   BlockPool pool;
   Ladder bids = Access::make_ladder(Side::Buy);
+  const internal::ReleaseAtEnd release_bids(bids, pool);
   std::uint64_t id = 1;
   for (Ticks n = 0; n < kLevels; ++n)
     Access::rest(bids, kBase + 2 * n, RestingOrder{id++, 1.0, 0, 1}, pool);

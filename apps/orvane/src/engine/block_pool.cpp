@@ -1,32 +1,51 @@
 #include "orvane/detail/block_pool.hpp"
 
 #include <new>
+#include <utility>
 
 namespace orvane::detail {
 
+BlockPool::BlockPool(BlockPool&& other) noexcept
+    : slabs_(std::move(other.slabs_)),
+      heap_bytes_(std::exchange(other.heap_bytes_, 0)),
+      hold_low_(std::exchange(other.hold_low_, 1)),
+      hold_high_(std::exchange(other.hold_high_, 0)),
+      moves_(std::exchange(other.moves_, Moves::None)) {}
+
+BlockPool& BlockPool::operator=(BlockPool&& other) noexcept {
+  if (this != &other) {
+    slabs_ = std::move(other.slabs_);
+    heap_bytes_ = std::exchange(other.heap_bytes_, 0);
+    hold_low_ = std::exchange(other.hold_low_, 1);
+    hold_high_ = std::exchange(other.hold_high_, 0);
+    moves_ = std::exchange(other.moves_, Moves::None);
+  }
+  return *this;
+}
+
 void* BlockPool::try_acquire(std::size_t size_class) noexcept {
-  const bool to_arena =
-      slabs_ == nullptr || moves_ == Moves::ToArena || moves_ == Moves::RenewArena;
-  return to_arena ? arena_.try_acquire(size_class) : slabs_->try_acquire(size_class);
+  if (slabs_ != nullptr && moves_ != Moves::ToHeap) return slabs_->try_acquire(size_class);
+  void* block = ::operator new(block_bytes(size_class), std::nothrow);
+  if (block != nullptr) heap_bytes_ += block_bytes(size_class);
+  return block;
 }
 
 void BlockPool::begin_moves() noexcept {
+  hold_low_ = 1;
+  hold_high_ = 0;
   if (slabs_ == nullptr) {
-    if (arena_.bytes_in_use() > kArenaLimitBytes) {
-      // Best effort like every move: without memory for the store's own record, the book stays
-      // in its arena until the next upkeep.
-      slabs_.reset(new (std::nothrow) SlabStore());
-      if (slabs_ != nullptr) {
-        moves_ = Moves::ToSlabs;
-        return;
-      }
+    // Best effort like every move: without memory for the store's own record, the book stays
+    // on the heap until its blocks in use have changed by a quarter.
+    slabs_.reset(new (std::nothrow) SlabStore());
+    if (slabs_ == nullptr) {
+      hold_back();
+      return;
     }
-    moves_ = Moves::RenewArena;
-    arena_.begin_renewal();
+    moves_ = Moves::ToSlabs;
     return;
   }
-  if (bytes_in_use() < kArenaReturnBytes) {
-    moves_ = Moves::ToArena;
+  if (bytes_in_use() < kHeapReturnBytes) {
+    moves_ = Moves::ToHeap;
     slabs_->begin_moves(true);
     return;
   }
@@ -34,39 +53,34 @@ void BlockPool::begin_moves() noexcept {
     moves_ = Moves::CompactSlabs;
     slabs_->begin_moves();
   } else {
-    moves_ = Moves::ToSlabs;  // blocks left in the arena by moves that fell short
+    moves_ = Moves::ToSlabs;  // blocks left on the heap by moves that fell short
   }
 }
 
 bool BlockPool::is_moving(const void* block) const noexcept {
   switch (moves_) {
-    case Moves::RenewArena:
-      return arena_.is_retired(block);
     case Moves::ToSlabs:
-      return arena_.contains(block);
-    case Moves::ToArena:
-      return !arena_.contains(block);
+      return heap_bytes_ != 0 && !slabs_->contains(block);
+    case Moves::ToHeap:
+      return slabs_->contains(block);
     case Moves::CompactSlabs:
-      return arena_.contains(block) || SlabStore::is_moving(block);
+      // SlabStore::is_moving() reads the block's slab: only a slab block may ask it.
+      if (heap_bytes_ != 0 && !slabs_->contains(block)) return true;
+      return SlabStore::is_moving(block);
     case Moves::None:
       break;
   }
   return false;
 }
 
-void BlockPool::end_moves() noexcept {
+void BlockPool::end_moves(bool complete) noexcept {
   switch (moves_) {
-    case Moves::RenewArena:
-      arena_.end_renewal();
-      break;
     case Moves::ToSlabs:
-      if (arena_.empty()) arena_.clear();
       break;
     case Moves::CompactSlabs:
       slabs_->end_moves();
-      if (arena_.empty()) arena_.clear();
       break;
-    case Moves::ToArena:
+    case Moves::ToHeap:
       slabs_->end_moves();
       if (slabs_->slabs_in_use() == 0) slabs_.reset();  // unmaps its regions
       break;
@@ -74,6 +88,13 @@ void BlockPool::end_moves() noexcept {
       break;
   }
   moves_ = Moves::None;
+  if (!complete) hold_back();
+}
+
+void BlockPool::hold_back() noexcept {
+  const std::size_t now = bytes_in_use();
+  hold_low_ = now - now / 4;
+  hold_high_ = now + now / 4;
 }
 
 }  // namespace orvane::detail

@@ -99,6 +99,12 @@ void Ladder::shrink_root_leaf(BlockPool& pool) noexcept {
     move_root_leaf(block, size_class, pool);
 }
 
+// Gives back the root leaf, emptied: a side that holds nothing holds no storage.
+void Ladder::release_root_leaf(BlockPool& pool) noexcept {
+  pool.release(last_, last_->size_class);
+  root_ = last_ = nullptr;
+}
+
 // Moves the root leaf's levels to `block`, of `size_class`, and gives its old block back.
 void Ladder::move_root_leaf(void* block, std::uint32_t size_class, BlockPool& pool) noexcept {
   auto* moved = ::new (block) Leaf{nullptr, nullptr, last_->count, size_class, {}};
@@ -260,11 +266,15 @@ void Ladder::remove_last_leaf(BlockPool& pool) noexcept {
   last_ = emptied->prev;
   last_->next = nullptr;
   pool.release(emptied, emptied->size_class);
-  for (std::size_t depth = height_; depth > 0; --depth) {
+  std::size_t depth = height_;
+  for (; depth > 1; --depth) {
     Inner* parent = spine[depth - 1];
     if (--parent->count > 0) break;
     pool.release(parent, kNodeSizeClass);
   }
+  // The root had two children or more (the tree is shortened below whenever it has one left),
+  // so it keeps one.
+  if (depth == 1) --spine[0]->count;
   while (height_ > 0 && static_cast<Inner*>(root_)->count == 1) {
     auto* old_root = static_cast<Inner*>(root_);
     root_ = old_root->children[0];
@@ -323,6 +333,29 @@ bool Ladder::relocate_below(void* node, std::size_t height, BlockPool& pool) noe
     if (!relocate_below(inner.children[i], height - 1, pool)) return false;
   }
   return true;
+}
+
+void Ladder::release_storage(BlockPool& pool) noexcept {
+  if (root_ != nullptr) release_below(root_, height_, pool);
+  root_ = nullptr;
+  last_ = nullptr;
+  height_ = 0;
+  level_count_ = 0;
+  order_count_ = 0;
+}
+
+void Ladder::release_below(void* node, std::size_t height, BlockPool& pool) noexcept {
+  if (height == 0) {
+    Leaf& leaf = *static_cast<Leaf*>(node);
+    for (std::uint32_t i = 0; i < leaf.count; ++i)
+      leaf.levels()[i].orders.release_blocks(pool);
+    pool.release(&leaf, leaf.size_class);
+    return;
+  }
+  Inner& inner = *static_cast<Inner*>(node);
+  for (std::uint32_t i = 0; i < inner.count; ++i)
+    release_below(inner.children[i], height - 1, pool);
+  pool.release(&inner, kNodeSizeClass);
 }
 
 struct Ladder::CheckState {

@@ -58,6 +58,26 @@ void OrderBook::take_off(Ladder& side, const Take& take) noexcept {
 
 OrderBook::OrderBook(std::string_view book_symbol) : symbol(book_symbol) {}
 
+OrderBook& OrderBook::operator=(OrderBook&& other) noexcept {
+  if (this != &other) {
+    release_storage();
+    symbol = std::move(other.symbol);
+    bids = std::move(other.bids);
+    asks = std::move(other.asks);
+    next_order_id = other.next_order_id;
+    next_trade_id = other.next_trade_id;
+    storage_ = std::move(other.storage_);
+  }
+  return *this;
+}
+
+void OrderBook::release_storage() noexcept {
+  // Slab blocks need no walk: the slabs go with the pool.
+  if (storage_.heap_bytes() == 0) return;
+  bids.release_storage(storage_);
+  asks.release_storage(storage_);
+}
+
 double OrderBook::best_bid() const noexcept {
   return best_price(bids);
 }

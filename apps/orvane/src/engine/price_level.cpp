@@ -33,6 +33,17 @@ std::size_t PriceLevel::size() const noexcept {
   return count;
 }
 
+void PriceLevel::release_blocks(BlockPool& pool) noexcept {
+  for (OrderBlock* block = head_; block != nullptr;) {
+    OrderBlock* next = block->next;
+    pool.release(block, block->size_class);
+    block = next;
+  }
+  head_ = tail_ = nullptr;
+  head_index_ = tail_index_ = tail_capacity_ = 0;
+  inline_head_ = false;
+}
+
 void PriceLevel::push_back_slow(const RestingOrder& order, BlockPool& pool) {
   if (empty()) {
     first_ = order;

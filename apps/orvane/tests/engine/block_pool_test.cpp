@@ -1,4 +1,4 @@
-// The pool as a book sees it: a small book's blocks in a heap arena, a deep book's in slabs, the
+// The pool as a book sees it: a small book's blocks on the heap, a deep book's in slabs, the
 // moves between them, and what each costs.
 #include "orvane/detail/block_pool.hpp"
 
@@ -21,7 +21,6 @@ namespace orvane {
 namespace {
 
 using detail::BlockPool;
-using detail::HeapArena;
 using test_support::book_snapshot;
 using test_support::book_violation;
 using Access = internal::StorageAccess;
@@ -30,57 +29,59 @@ const BlockPool& pool_of(const OrderBook& book) {
   return Access::storage(book);
 }
 
-// The pool's own promise after every submission: a book in its arena holds at most its limit and
-// 3 x its blocks + the slack in chunks, a book in slabs holds nothing in the arena and at least
-// the return threshold in blocks.
+// The pool's own promise after every submission: a book on the heap holds exactly its blocks and
+// at most the heap's limit of them, a book in slabs holds no heap block and at least the return
+// threshold in blocks.
 std::string pool_violation(const OrderBook& book) {
   const BlockPool& pool = pool_of(book);
-  const HeapArena& arena = pool.arena();
   if (!pool.uses_slabs()) {
-    if (arena.bytes_in_use() > BlockPool::kArenaLimitBytes) return "arena past its limit";
-    if (arena.held_bytes() > 3 * arena.bytes_in_use() + HeapArena::kSparseSlackBytes)
-      return "arena sparse: " + std::to_string(arena.held_bytes()) + " held for " +
-             std::to_string(arena.bytes_in_use());
+    if (pool.heap_bytes() > BlockPool::kHeapLimitBytes) return "heap past its limit";
+    if (book.storage_bytes() != pool.heap_bytes())
+      return std::to_string(book.storage_bytes()) + " held for " +
+             std::to_string(pool.heap_bytes()) + " in use";
     if (pool.mapped_bytes() != 0) return "mapped without slabs";
-    // Chunks grow by a quarter of what the arena holds: a few dozen up to its limit.
-    if (arena.chunks() > 64) return std::to_string(arena.chunks()) + " chunks";
     return {};
   }
-  if (arena.held_bytes() != 0) return "arena chunks kept beside slabs";
-  if (pool.bytes_in_use() < BlockPool::kArenaReturnBytes) return "slabs for a small book";
+  if (pool.heap_bytes() != 0) return "heap blocks kept beside slabs";
+  if (pool.bytes_in_use() < BlockPool::kHeapReturnBytes) return "slabs for a small book";
   return {};
 }
 
-TEST(BlockPool, AnEmptyBookHoldsNothingAndASmallOneAFewHundredBytes) {
+TEST(BlockPool, AnEmptyBookHoldsNothingAndASmallOneItsBlocks) {
   OrderBook book("RELIANCE");
   EXPECT_EQ(book.storage_bytes(), 0U);
   book.submit_order(Side::Buy, 2975.0, 10);
   book.submit_order(Side::Sell, 2980.0, 10);
-  // One chunk of 256 bytes: a one-level root leaf (128 bytes) a side, each level's order inline.
-  EXPECT_EQ(book.storage_bytes(), 256U);
-  // Two more levels a side: each root leaf moves to a block of three levels (256 bytes) in a
-  // second chunk of 512; the two 128-byte blocks wait in the first chunk for reuse.
+  // A one-level root leaf (128 bytes) a side, each level's order inline.
+  EXPECT_EQ(book.storage_bytes(), 2 * 128U);
+  // Two more levels a side: each root leaf moves to a block of three levels (256 bytes), its
+  // old block given back.
   book.submit_order(Side::Buy, 2974.0, 10);
   book.submit_order(Side::Sell, 2981.0, 10);
-  EXPECT_EQ(book.storage_bytes(), 256U + 512U);
-  EXPECT_EQ(pool_of(book).bytes_in_use(), 512U);
-  // A second order on a level takes a 64-byte block: half of a leaf's old block, the other half
-  // kept for the next; the third splits the other old leaf block.
+  EXPECT_EQ(book.storage_bytes(), 2 * 256U);
+  // A second order on a level takes a 64-byte block.
   book.submit_order(Side::Buy, 2975.0, 10);
-  EXPECT_EQ(book.storage_bytes(), 256U + 512U);
-  EXPECT_EQ(pool_of(book).bytes_in_use(), 512U + 64U);
+  EXPECT_EQ(book.storage_bytes(), 2 * 256U + 64U);
   book.submit_order(Side::Buy, 2974.0, 10);
   book.submit_order(Side::Sell, 2980.0, 10);
-  EXPECT_EQ(book.storage_bytes(), 256U + 512U);
-  EXPECT_EQ(pool_of(book).bytes_in_use(), 512U + 3 * 64U);
-  // Seven levels a side: leaves of 512 bytes, in a third chunk of 1 KiB.
+  EXPECT_EQ(book.storage_bytes(), 2 * 256U + 3 * 64U);
+  // Seven levels a side: leaves of 512 bytes.
   for (int level = 0; level < 5; ++level) {
     book.submit_order(Side::Buy, 2970.0 - level, 10);
     book.submit_order(Side::Sell, 2985.0 + level, 10);
   }
-  EXPECT_EQ(book.storage_bytes(), 256U + 512U + 1024U);
-  EXPECT_EQ(pool_of(book).bytes_in_use(), 1024U + 3 * 64U);
-  EXPECT_FALSE(pool_of(book).uses_slabs());
+  EXPECT_EQ(book.storage_bytes(), 2 * 512U + 3 * 64U);
+  EXPECT_EQ(pool_violation(book), "");
+  // Taking the asks whole gives their leaf back.
+  book.submit_order(Side::Buy, 3000.0, 80);
+  EXPECT_EQ(book.total_ask_orders(), 0U);
+  EXPECT_EQ(book.storage_bytes(), 512U + 2 * 64U);
+  // One bid level left: its leaf shrinks to room for two (256 bytes), and goes when it empties.
+  book.submit_order(Side::Sell, 2967.0, 80);
+  EXPECT_EQ(book.total_bid_orders(), 1U);
+  EXPECT_EQ(book.storage_bytes(), 256U);
+  book.submit_order(Side::Sell, 2966.0, 10);
+  EXPECT_EQ(book.storage_bytes(), 0U);
   EXPECT_EQ(pool_of(book).mapped_bytes(), 0U);
   EXPECT_EQ(book_violation(book), "");
 }
@@ -93,19 +94,19 @@ void rest_bids(OrderBook& book, std::uint32_t levels, std::uint32_t per_level) {
   }
 }
 
-TEST(BlockPool, ABookMovesToSlabsPastItsArenaAndBackWhenItShrinks) {
+TEST(BlockPool, ABookMovesToSlabsPastTheHeapLimitAndBackWhenItShrinks) {
   OrderBook book("X");
   // 2000 levels of 10 orders: blocks of 1, 3 and 7 orders a level (896 bytes) and 65 leaves,
-  // about 1.9 MB: the book leaves its arena on the way.
-  bool left_arena = false;
+  // about 1.9 MB: the book leaves the heap on the way.
+  bool left_heap = false;
   for (std::uint32_t level = 0; level < 2000; ++level) {
     for (std::uint32_t n = 0; n < 10; ++n) {
       book.submit_order(Side::Buy, 100.0 + level * 0.01, 1);
       ASSERT_EQ(pool_violation(book), "") << level << " levels";
-      left_arena = left_arena || pool_of(book).uses_slabs();
+      left_heap = left_heap || pool_of(book).uses_slabs();
     }
   }
-  EXPECT_TRUE(left_arena);
+  EXPECT_TRUE(left_heap);
   EXPECT_TRUE(pool_of(book).uses_slabs());
   EXPECT_GT(pool_of(book).mapped_bytes(), 0U);
   const auto before = book_snapshot(book);
@@ -124,9 +125,9 @@ TEST(BlockPool, ABookMovesToSlabsPastItsArenaAndBackWhenItShrinks) {
   EXPECT_EQ(after, kept_bids);
 }
 
-TEST(BlockPool, ChurnInAnArenaRenewsItWithinItsBound) {
+TEST(BlockPool, ChurnOnTheHeapHoldsExactlyTheBlocksInUse) {
   // Levels of two orders take a 64-byte block each; taking them and resting levels of 40 orders
-  // (blocks of up to 1 KiB) leaves the small blocks unused unless the arena renews itself.
+  // (blocks of up to 1 KiB) in turn: the storage follows the blocks, whatever sizes came before.
   OrderBook book("X");
   std::mt19937_64 random(7);
   for (int round = 0; round < 40; ++round) {
@@ -143,6 +144,7 @@ TEST(BlockPool, ChurnInAnArenaRenewsItWithinItsBound) {
     book.submit_order(Side::Buy, 1000.0, levels * per_level);
     ASSERT_EQ(pool_violation(book), "");
     ASSERT_EQ(book.total_ask_orders(), 0U);
+    ASSERT_EQ(book.storage_bytes(), 0U);
     ASSERT_EQ(book_violation(book), "");
   }
   EXPECT_FALSE(pool_of(book).uses_slabs());
@@ -237,7 +239,7 @@ TEST(BlockPool, AHundredThousandSmallBooksCostWhatTheyHold) {
     book.submit_order(Side::Sell, 101.0, 5);
     storage += book.storage_bytes();
   }
-  EXPECT_EQ(storage, 100'000U * 256U);  // a chunk of 256 bytes each: two one-level leaves
+  EXPECT_EQ(storage, 100'000U * 256U);  // two one-level leaves of 128 bytes each
   EXPECT_LE(mappings(), maps + 64);     // the heap's own growth, never a mapping per book
 }
 

@@ -186,8 +186,8 @@ std::vector<Submission> sweeping_flow() {
   return flow;
 }
 
-// A book that outgrows its heap arena: a level of 9000 orders (about 290 KB of blocks) moves
-// the book to slabs mapped from the system; then a take brings it back under the arena's return
+// A book that outgrows the heap: a level of 9000 orders (about 290 KB of blocks) moves
+// the book to slabs mapped from the system; then a take brings it back under the heap's return
 // threshold, and the rest moves back to the heap.
 std::vector<Submission> deep_flow() {
   std::vector<Submission> flow;
@@ -211,7 +211,7 @@ struct Flow {
   std::vector<Submission> (*submissions)();
   std::int64_t lowest_ticks;  // the band of prices of the submissions that follow the flow
   std::int64_t highest_ticks;
-  bool maps;  // the flow's book outgrows its heap arena, so its storage maps regions
+  bool maps;  // the flow's book outgrows the heap, so its storage maps regions
 };
 
 constexpr std::array kFlows = {
@@ -328,7 +328,7 @@ TEST_P(FailingAllocationWalk, EveryFailureLeavesTheBookAsItWas) {
     failures += step.failures;
   }
   // Every flow asks the heap for memory: a new book's storage, and fills of several trades grow
-  // the trade list; a book that outgrows its heap arena maps regions too.
+  // the trade list; a book that outgrows the heap maps regions too.
   if (walk.allocator == Allocator::OperatorNew || walk.flow.maps) {
     EXPECT_GT(failures, 0U);
   }

@@ -61,6 +61,7 @@ TEST(Ladder, KeepsLevelsInPriorityOrderWhereverTheyArrive) {
                                       << static_cast<int>(arrival));
       BlockPool pool;
       Ladder ladder = Access::make_ladder(side);
+      const internal::ReleaseAtEnd release_ladder(ladder, pool);
       std::vector<Ticks> expected = arrival_prices(arrival, kLevels);
       std::uint64_t id = 1;
       for (const Ticks ticks : expected)
@@ -95,8 +96,8 @@ TEST(Ladder, KeepsLevelsInPriorityOrderWhereverTheyArrive) {
         bite = bite * 3 % 97 + 1;
       }
       EXPECT_EQ(ladder.order_count(), 0U);
-      // An emptied side keeps one leaf, of the smallest size, nothing else.
-      EXPECT_EQ(pool.bytes_in_use(), BlockPool::block_bytes(1));
+      // An emptied side holds nothing.
+      EXPECT_EQ(pool.bytes_in_use(), 0U);
     }
   }
 }
@@ -203,6 +204,7 @@ TEST(Ladder, NodesStayWithinTheirBoundWhateverTheArrivalOrder) {
     SCOPED_TRACE(pattern.name);
     BlockPool pool;
     Ladder ladder = Access::make_ladder(pattern.side);
+    const internal::ReleaseAtEnd release_ladder(ladder, pool);
     std::uint64_t id = 1;
     std::size_t arrived = 0;
     for (const Ticks ticks : pattern.prices()) {
@@ -251,6 +253,7 @@ TEST(Ladder, OneEndBuildFillsItsNodes) {
                                     << static_cast<int>(one_end.arrival));
     BlockPool pool;
     Ladder ladder = Access::make_ladder(one_end.side);
+    const internal::ReleaseAtEnd release_ladder(ladder, pool);
     std::uint64_t id = 1;
     for (const Ticks ticks : arrival_prices(one_end.arrival, kPatternLevels))
       Access::rest(ladder, ticks, RestingOrder{id++, 0.0, 0, 1}, pool);
@@ -278,6 +281,7 @@ TEST(Ladder, SplitsInsideAFullTreeLeaveEachPartHalfFull) {
     SCOPED_TRACE(inside.name);
     BlockPool pool;
     Ladder ladder = Access::make_ladder(Side::Buy);
+    const internal::ReleaseAtEnd release_ladder(ladder, pool);
     std::uint64_t id = 1;
     for (const Ticks ticks : arrival_prices(Arrival::Rising, kPatternLevels))
       Access::rest(ladder, ticks, RestingOrder{id++, 0.0, 0, 1}, pool);
@@ -292,6 +296,7 @@ TEST(Ladder, SplitsInsideAFullTreeLeaveEachPartHalfFull) {
 void rest_until_refused() {
   BlockPool pool;
   Ladder ladder = Access::make_ladder(Side::Sell);
+  const internal::ReleaseAtEnd release_ladder(ladder, pool);
   std::vector<Ticks> prices = arrival_prices(Arrival::Random, 2'000'000);
   test_support::limit_address_space(std::size_t{16} << 20);
   std::uint64_t id = 1;
@@ -336,6 +341,7 @@ TEST(Ladder, IsBeyondComparesPricesForItsSide) {
 TEST(Ladder, MovingOntoItselfKeepsItsLevels) {
   BlockPool pool;
   Ladder ladder = Access::make_ladder(Side::Sell);
+  const internal::ReleaseAtEnd release_ladder(ladder, pool);
   for (Ticks ticks = 1; ticks <= 100; ++ticks)
     Access::rest(ladder, ticks, RestingOrder{ticks, 0.0, 0, 1}, pool);
   const std::vector<Ticks> before = prices_of(ladder);

@@ -298,12 +298,10 @@ TEST(OrderBook, SweptSideGivesItsStorageBack) {
   const SubmitResult sweep = book.submit_order(Side::Sell, 0.0, 2 * (kLevels + 2));
   EXPECT_EQ(sweep.trades.size(), kLevels + 2);
   EXPECT_EQ(book.total_bid_orders(), 0U);
-  // Back in a heap arena, the slabs unmapped: what is left is the emptied side's one leaf, of
-  // the smallest size (128 bytes), in a chunk of the smallest size.
+  // Back on the heap, the slabs unmapped: an emptied book holds nothing.
   EXPECT_FALSE(Access::storage(book).uses_slabs());
   EXPECT_EQ(Access::storage(book).mapped_bytes(), 0U);
-  EXPECT_EQ(Access::storage(book).bytes_in_use(), 128U);
-  EXPECT_EQ(book.storage_bytes(), 256U);
+  EXPECT_EQ(book.storage_bytes(), 0U);
   EXPECT_EQ(book_violation(book), "");
 }
 

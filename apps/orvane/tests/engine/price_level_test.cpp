@@ -37,6 +37,7 @@ TEST(PriceLevel, KeepsArrivalOrderAcrossBlockBoundaries) {
     SCOPED_TRACE(first_pop);
     BlockPool pool;
     PriceLevel level;
+    const internal::ReleaseAtEnd release_level(level, pool);
     std::vector<std::uint64_t> expected;
     for (std::uint64_t id = 1; id <= 400; ++id) {
       Access::push_back(level, order_with_id(id), pool);
@@ -69,6 +70,7 @@ TEST(PriceLevel, RemovingNoOrdersKeepsEveryOrder) {
     SCOPED_TRACE(orders);
     BlockPool pool;
     PriceLevel level;
+    const internal::ReleaseAtEnd release_level(level, pool);
     std::vector<std::uint64_t> expected;
     for (std::uint64_t id = 1; id <= orders; ++id) {
       Access::push_back(level, order_with_id(id), pool);
@@ -88,6 +90,7 @@ TEST(PriceLevel, RemovingNoOrdersKeepsEveryOrder) {
 TEST(PriceLevel, EmptiedLevelCanBeRefilled) {
   BlockPool pool;
   PriceLevel level;
+  const internal::ReleaseAtEnd release_level(level, pool);
   for (int round = 0; round < 3; ++round) {
     for (std::uint64_t id = 1; id <= 100; ++id)
       Access::push_back(level, order_with_id(id), pool);
@@ -102,6 +105,7 @@ TEST(PriceLevel, EmptiedLevelCanBeRefilled) {
 TEST(PriceLevel, FirstOrderTakesNoBlock) {
   BlockPool pool;
   PriceLevel level;
+  const internal::ReleaseAtEnd release_level(level, pool);
   Access::push_back(level, order_with_id(1), pool);
   EXPECT_EQ(pool.bytes_in_use(), 0U);
   EXPECT_EQ(level.front().id, 1U);
@@ -119,6 +123,7 @@ TEST(PriceLevel, DrainedLevelMovesItsFewOrdersToOneSmallBlock) {
   // slots, which move to one block of 31.
   BlockPool pool;
   PriceLevel level;
+  const internal::ReleaseAtEnd release_level(level, pool);
   for (std::uint64_t id = 1; id <= 150; ++id)
     Access::push_back(level, order_with_id(id), pool);
   Access::pop_front(level, 119, pool);
@@ -151,6 +156,7 @@ void drain_with_no_memory_left() {
   // Blocks from slabs, so that exhausting the pool leaves the heap the test itself uses.
   Access::move_to_slabs(pool);
   PriceLevel level;
+  const internal::ReleaseAtEnd release_level(level, pool);
   std::vector<void*> blocks;
   blocks.reserve(1'000'000);
   // One order inline, then blocks of 1, 3, 7, 15, 31, 63 and 29 of 127 orders.

@@ -1,7 +1,7 @@
 // The engine's storage where memory comes from: a ladder split that runs out of memory after
-// taking part of its nodes, and the spare buffer a thread keeps for its trade lists. Its own
-// executable: the failing allocator replaces operator new and interposes mmap, and counts the
-// calls it sees while armed.
+// taking part of its nodes, upkeep that finds none, and the spare buffer a thread keeps for its
+// trade lists. Its own executable: the failing allocator replaces operator new and interposes mmap,
+// and counts the calls it sees while armed.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -16,6 +16,8 @@
 #include "orvane/detail/block_pool.hpp"
 #include "orvane/internal/storage_access.hpp"
 #include "orvane/ladder.hpp"
+#include "orvane/order_book.hpp"
+#include "orvane/price.hpp"
 #include "orvane/trade_list.hpp"
 #include "support/failing_allocation.hpp"
 
@@ -88,6 +90,7 @@ TEST(SplitFailure, NodesTakenBeforeTheFailureGoBack) {
     BlockPool pool;
     Access::move_to_slabs(pool);  // its blocks come from mappings, which the test makes fail
     Ladder ladder = Access::make_ladder(Side::Buy);
+    const internal::ReleaseAtEnd release_ladder(ladder, pool);
     for (std::size_t n = 0; n < c.levels; ++n)
       Access::rest(ladder, 1000 + n, RestingOrder{n + 1, 0.0, 0, 1}, pool);
     ASSERT_EQ(Access::structure_violation(ladder), "");
@@ -129,70 +132,48 @@ TEST(SplitFailure, NodesTakenBeforeTheFailureGoBack) {
   }
 }
 
-// ==== a heap arena's renewal that runs out after its first chunk ================================
+// ==== upkeep that finds no memory =============================================================
 
-// A block's contents: its address's own byte pattern, so that a block read after its memory went
-// elsewhere (a chunk freed too soon) shows it.
-unsigned char stamp_of(const void* block) {
-  return static_cast<unsigned char>(reinterpret_cast<std::uintptr_t>(block) >> 6);
-}
+// A book shrinking back to the heap while the heap refuses every block: the move stops with the
+// book whole in its slabs, and the next try waits until its blocks in use have changed by a
+// quarter, so that the submissions in between do not each walk the book to fail again. With
+// memory back the book moves to the heap.
+TEST(StarvedUpkeep, WaitsForTheBookToChangeByAQuarterBeforeItTriesAgain) {
+  OrderBook book("X");
+  const BlockPool& pool = Access::storage(book);
+  // 5000 bid levels of one order: about 330 KiB of leaves, past the heap's limit.
+  constexpr std::size_t kLevels = 5000;
+  for (std::size_t n = 0; n < kLevels; ++n)
+    book.submit_order(Side::Buy, ticks_to_price(Ticks{100'000} + n), 1);
+  ASSERT_TRUE(pool.uses_slabs());
 
-// A renewal that finds memory for its first new chunk and none after moves what fits and keeps
-// the old chunks that still hold blocks: every block, moved or not, keeps its contents, and the
-// arena serves and takes blocks as before.
-TEST(ArenaRenewalFailure, ChunksStillHoldingBlocksAreKept) {
-  // 4000 blocks of 512 bytes, one in eight kept: 250,000 bytes in use, under the arena's limit, in
-  // chunks that hold eight times that. A new chunk holds at most 64 KiB: 128 of the blocks.
-  constexpr std::size_t kSmall = 3;
-  constexpr std::size_t kBytes = 512;
-  BlockPool pool;
-  std::vector<void*> blocks;
-  blocks.reserve(4000);
-  for (int n = 0; n < 4000; ++n)
-    blocks.push_back(pool.acquire(kSmall));
-  std::vector<void*> kept;
-  for (std::size_t n = 0; n < blocks.size(); ++n) {
-    if (n % 8 == 0) {
-      std::memset(blocks[n], stamp_of(blocks[n]), kBytes);
-      kept.push_back(blocks[n]);
-    } else {
-      pool.release(blocks[n], kSmall);
-    }
-  }
-  ASSERT_TRUE(pool.upkeep_due());
-  const std::size_t in_use = pool.bytes_in_use();
-
-  std::size_t moved = 0;
+  // Take the best level, one order and one fill: nothing allocates but the upkeep.
+  std::size_t left = kLevels;
+  auto take_best = [&] {
+    --left;
+    book.submit_order(Side::Sell, ticks_to_price(Ticks{100'000} + left), 1);
+  };
+  while (left > 600)
+    take_best();
+  ASSERT_TRUE(pool.uses_slabs());
   {
-    const ArmedFailure one_chunk(Allocator::OperatorNew, 2);
-    pool.begin_moves();
-    for (void*& block : kept) {
-      if (!pool.is_moving(block)) continue;
-      void* target = pool.try_acquire(kSmall);
-      if (target == nullptr) break;
-      std::memcpy(target, block, kBytes);
-      pool.release(block, kSmall);
-      block = target;
-      ++moved;
-    }
-    pool.end_moves();
+    // From 600 levels to 100: the book falls under the heap's return threshold at about 490.
+    const ArmedFailure no_heap(Allocator::OperatorNew, 1);
+    while (left > 100)
+      take_best();
+    EXPECT_TRUE(no_heap.failed());
+    // A try a quarter of the way: 490, 370, 280, 210, 155, 117 levels; one a submission would
+    // be about 390.
+    EXPECT_LE(no_heap.calls(), 8U);
+    EXPECT_TRUE(pool.uses_slabs());
+    EXPECT_EQ(book.total_bid_orders(), 100U);
+    EXPECT_EQ(pool.heap_bytes() + pool.slabs()->bytes_in_use(), pool.bytes_in_use());
   }
-  ASSERT_EQ(moved, 128U);  // the second chunk was refused
+  while (left > 50 && pool.uses_slabs())
+    take_best();
   EXPECT_FALSE(pool.uses_slabs());
-  EXPECT_EQ(pool.bytes_in_use(), in_use);
-  for (std::size_t n = 0; n < kept.size(); ++n) {
-    // A moved block carries its old address's stamp; compare with what was written.
-    const auto* bytes = static_cast<const unsigned char*>(kept[n]);
-    const unsigned char expected = bytes[0];
-    for (std::size_t at = 0; at < kBytes; ++at)
-      ASSERT_EQ(bytes[at], expected) << "block " << n;
-    if (n >= moved) {
-      ASSERT_EQ(expected, stamp_of(kept[n])) << "unmoved block " << n;
-    }
-  }
-  for (void* block : kept)
-    pool.release(block, kSmall);
-  EXPECT_EQ(pool.bytes_in_use(), 0U);
+  EXPECT_EQ(book.storage_bytes(), pool.bytes_in_use());
+  EXPECT_EQ(book.best_bid(), ticks_to_price(Ticks{100'000} + left - 1));
 }
 
 // ==== the spare buffer of a thread's trade lists ================================================

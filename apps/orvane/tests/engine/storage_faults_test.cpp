@@ -129,6 +129,7 @@ TEST(TallLadder, KeepsItsShapeAndOrderFromBuildToEmpty) {
     SCOPED_TRACE(c.name);
     BlockPool pool;
     Ladder ladder = Access::make_ladder(c.side);
+    const internal::ReleaseAtEnd release_ladder(ladder, pool);
     const std::vector<Ticks> arrivals = arrival_prices(c.side, c.arrival, c.levels);
     std::uint64_t id = 1;
     for (std::size_t n = 0; n < arrivals.size(); ++n) {
@@ -163,8 +164,8 @@ TEST(TallLadder, KeepsItsShapeAndOrderFromBuildToEmpty) {
       ASSERT_EQ(ladder.level_count(), c.levels - taken);
     }
     EXPECT_EQ(ladder.order_count(), 0U);
-    // An emptied side keeps one leaf, of the smallest size; every other node and block went back.
-    EXPECT_EQ(pool.bytes_in_use(), BlockPool::block_bytes(1));
+    // An emptied side holds nothing: every node and block went back.
+    EXPECT_EQ(pool.bytes_in_use(), 0U);
   }
 }
 
@@ -187,6 +188,7 @@ TEST(TallLadder, SplitsAtTheEdgeOfANodeOffTheSpinesKeepEachPartHalfFull) {
   }};
   BlockPool pool;
   Ladder ladder = Access::make_ladder(Side::Buy);
+  const internal::ReleaseAtEnd release_ladder(ladder, pool);
   const std::vector<Ticks> arrivals = arrival_prices(Side::Buy, Arrival::TowardsBest, kLevels);
   std::uint64_t id = 1;
   for (const Ticks ticks : arrivals)
@@ -209,11 +211,10 @@ TEST(TallLadder, SplitsAtTheEdgeOfANodeOffTheSpinesKeepEachPartHalfFull) {
 // plus a slab a size, well below it: so with memory to spare no such submission ends above it.
 std::string over_threshold(const BlockPool& pool) {
   const SlabStore* slabs = pool.slabs();
-  if (slabs == nullptr) {  // in its heap arena: held to the arena's own threshold
-    const detail::HeapArena& arena = pool.arena();
-    if (!arena.sparse()) return {};
-    return std::to_string(arena.held_bytes()) + " bytes of chunks hold " +
-           std::to_string(arena.bytes_in_use()) + " bytes of blocks";
+  if (slabs == nullptr) {  // on the heap: it holds exactly its blocks
+    if (pool.resident_bytes() == pool.heap_bytes()) return {};
+    return std::to_string(pool.resident_bytes()) + " bytes held for " +
+           std::to_string(pool.heap_bytes()) + " bytes of blocks";
   }
   const std::size_t slab_bytes = slabs->slabs_in_use() * kSlabBytes;
   const std::size_t threshold =
@@ -573,9 +574,9 @@ TEST(BookStorageCounts, StorageBytesCountsSlabsInUseAndIdleExactly) {
   // 64 bytes, 1,023 to a slab: 1 slab. Nothing emptied yet, so nothing idle.
   constexpr std::size_t kBuiltNodes = 323 + 3 + 1;
   constexpr std::size_t kBlockBytes = std::size_t{1000} * 64;
-  // Past the arena's limit, the book is in slabs, and its arena holds nothing.
+  // Past the heap's limit, the book is in slabs, and holds no heap block.
   ASSERT_TRUE(pool.uses_slabs());
-  EXPECT_EQ(pool.arena().held_bytes(), 0U);
+  EXPECT_EQ(pool.heap_bytes(), 0U);
   EXPECT_EQ(pool.bytes_in_use(), kBuiltNodes * kNodeBytes + kBlockBytes);
   EXPECT_EQ(pool.slabs_in_use(), 11U + 1U);
   EXPECT_EQ(pool.idle_slabs(), 0U);
@@ -697,6 +698,8 @@ TEST(LevelBlocks, BlocksOfEverySizeLeaveTheirNeighboursAlone) {
   ASSERT_EQ(pool.slabs_in_use(), BlockPool::kSizeClasses);
 
   PriceLevel level = Access::make_level();
+
+  const internal::ReleaseAtEnd release_level(level, pool);
   std::vector<std::uint64_t> expected;
   std::uint64_t next_id = 1;
   std::size_t first = 0;  // index in `expected` of the oldest order left

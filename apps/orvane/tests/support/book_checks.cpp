@@ -84,10 +84,9 @@ std::size_t storage_bound_bytes(const OrderBook& book) {
   const std::size_t levels = book.bids.level_count() + book.asks.level_count();
   const std::size_t orders = book.total_bid_orders() + book.total_ask_orders();
   const std::size_t edge_nodes = 2 * (2 + 2 * kMostTreeHeight);
-  const std::size_t slack = internal::StorageAccess::storage(book).uses_slabs()
-                                ? std::size_t{7} << 19  // 3.5 MiB
-                                : std::size_t{4} << 10;
-  return 3 * (131 * levels + 256 * orders + edge_nodes * kNodeBytes) + slack;
+  const std::size_t blocks = 131 * levels + 256 * orders + edge_nodes * kNodeBytes;
+  if (!internal::StorageAccess::storage(book).uses_slabs()) return blocks;
+  return 3 * blocks + (std::size_t{7} << 19);  // + 3.5 MiB
 }
 
 std::string book_violation(const OrderBook& book, StorageCheck check) {

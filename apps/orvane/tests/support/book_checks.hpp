@@ -27,7 +27,7 @@ struct RestingEntry {
 [[nodiscard]] std::vector<RestingEntry> book_snapshot(const OrderBook& book);
 
 /// The most storage_bytes() may be for `book`, as OrderBook states it for the levels and orders
-/// it holds, in its heap arena or in slabs.
+/// it holds, on the heap or in slabs.
 [[nodiscard]] std::size_t storage_bound_bytes(const OrderBook& book);
 
 /// How book_violation() holds the storage to its bound.

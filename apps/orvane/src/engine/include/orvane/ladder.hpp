@@ -69,16 +69,17 @@ struct LadderLevel {
 /// level in leaves and 3 in inner nodes, plus 2 leaves and 2 inner nodes a tree level at the
 /// edges (4 KiB + 4 KiB x height); a book built from one end takes 66 bytes a level; a side of one
 /// small leaf at most 128 bytes a level, and 128 bytes for its first. A side that never held an
-/// order holds nothing; an emptied side keeps one leaf. A level's orders take at most 256 bytes an
+/// order holds nothing, nor does an emptied one. A level's orders take at most 256 bytes an
 /// order more (see PriceLevel).
 ///
 /// Running out of memory: rest() either completes or throws std::bad_alloc with the ladder as it
 /// was (a split takes every node it needs before it changes anything).
 ///
-/// Nodes and order blocks belong to the pool passed in; a ladder gives them back as its levels
-/// go, and what remains goes with the pool. Nothing points into a node but its parent (or the
-/// root pointer) and, for leaves, the neighbouring leaves and the best-leaf pointer, so
-/// relocate() can move nodes and order blocks to denser slabs of the pool.
+/// Nodes and order blocks come from the pool passed in; a ladder gives them back as its levels
+/// go, and release_storage() gives back what remains (its book does so when it dies). Nothing
+/// points into a node but its parent (or the root pointer) and, for leaves, the neighbouring leaves
+/// and the best-leaf pointer, so relocate() can move nodes and order blocks to denser slabs of the
+/// pool.
 class Ladder {
   struct Leaf;
 
@@ -184,6 +185,9 @@ class Ladder {
   /// the ladder then is whole and valid, with part of its blocks moved.
   [[nodiscard]] bool relocate(BlockPool& pool) noexcept;
 
+  /// Gives every node and order block back to `pool`, leaving the ladder empty. O(blocks).
+  void release_storage(BlockPool& pool) noexcept;
+
   /// The first broken invariant of the tree, or an empty string: leaf and inner node fill (see
   /// the class comment), key order within and across nodes, the leaf chain and the best leaf,
   /// equal depth of all leaves, and the level and order totals. O(L), for tests.
@@ -197,9 +201,13 @@ class Ladder {
     } else {
       remove_best_leaves(count, pool);
     }
-    if (height_ == 0 && last_->count * 4 <= last_->capacity() &&
-        last_->size_class > kFirstLeafSizeClass) [[unlikely]]
-      shrink_root_leaf(pool);
+    if (height_ == 0 && last_->count * 4 <= last_->capacity()) [[unlikely]] {
+      if (last_->count == 0) {
+        release_root_leaf(pool);
+      } else if (last_->size_class > kFirstLeafSizeClass) {
+        shrink_root_leaf(pool);
+      }
+    }
   }
 
   using Rank = Ticks;  // the price turned so that the best level ranks highest
@@ -256,6 +264,7 @@ class Ladder {
   void insert_splitting(Ticks ticks, const RestingOrder& order, BlockPool& pool);
   void grow_root_leaf(BlockPool& pool);
   void shrink_root_leaf(BlockPool& pool) noexcept;
+  void release_root_leaf(BlockPool& pool) noexcept;
   void move_root_leaf(void* block, std::uint32_t size_class, BlockPool& pool) noexcept;
   void remove_best_leaves(std::size_t count, BlockPool& pool) noexcept;
   void insert_into_parents(const PathStep* path, std::size_t depth, Rank key, void* right,
@@ -263,6 +272,7 @@ class Ladder {
   void remove_last_leaf(BlockPool& pool) noexcept;
   void* move_node(void* node, std::size_t height, BlockPool& pool) noexcept;
   bool relocate_below(void* node, std::size_t height, BlockPool& pool) noexcept;
+  static void release_below(void* node, std::size_t height, BlockPool& pool) noexcept;
   struct CheckState;
   void check_node(const void* node, std::size_t height, bool first_edge, bool last_edge,
                   CheckState& state) const;

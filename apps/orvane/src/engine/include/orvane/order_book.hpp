@@ -35,9 +35,12 @@ struct SubmitResult {
 ///
 /// Memory follows what the book holds (see detail::BlockPool): an empty book is the record
 /// itself (sizeof(OrderBook), and a symbol longer than 23 bytes on the heap); a book of a few
-/// orders adds chunks of the heap of 256 bytes on, and makes no system call to create, fill or
-/// destroy; a book past 256 KiB of storage moves it to slabs mapped from the system, and back to
-/// the heap when it falls under 32 KiB.
+/// orders adds its blocks from the heap, 128 bytes for a side's first level and 64 more for each
+/// level's second order (a level's first order is held in the level), and makes no system call to
+/// create, fill or destroy; a book past 256 KiB of storage moves it to slabs mapped from the
+/// system, and back to the heap when it falls under 32 KiB. Destroying or assigning to a book
+/// gives its heap blocks back one by one: O(levels + blocks) for a book on the heap, O(1) in
+/// slabs.
 ///
 /// Failure: when memory runs out, every operation either completes or throws std::bad_alloc and
 /// leaves the book exactly as it was (with a new-handler installed, running out of memory is what
@@ -53,6 +56,10 @@ struct OrderBook {
   /// An empty book whose symbol is `book_symbol`, both id counters at 1. Allocates only a symbol
   /// longer than 23 bytes; storage is taken when the first order rests.
   explicit OrderBook(std::string_view book_symbol);
+  OrderBook(OrderBook&& other) noexcept = default;
+  /// Gives this book's storage back, then takes `other`'s orders, ids and storage.
+  OrderBook& operator=(OrderBook&& other) noexcept;
+  ~OrderBook() { release_storage(); }
 
   // The depth queries and storage_bytes() cost O(1), read no clock, allocate nothing and never
   // throw.
@@ -67,14 +74,15 @@ struct OrderBook {
   [[nodiscard]] std::size_t total_ask_orders() const noexcept;
   /// best_ask() - best_bid(), an empty side counting as 0.0.
   [[nodiscard]] double spread() const noexcept;
-  /// Bytes of memory the book's storage holds: its heap chunks, or its slabs in use, the idle
-  /// ones it keeps for reuse and the pages populated ahead of them. O(1). 0 for a book that never
-  /// held an order. Whatever the order of submissions, after each one this is at most
-  /// 3 x (131 x levels + 256 x orders + 4 KiB x (2 + 2 x tree height) x 2) + 4 KiB while the
-  /// book's blocks are in its heap arena, and at most that + 3.5 MiB once in slabs, the tree height
-  /// staying under 8 for any book that fits in memory (see Ladder, PriceLevel and detail::BlockPool
-  /// for each part). Not counted: the heap's own header of each chunk (about 16 bytes), and inside
-  /// huge-page regions up to 2 MiB the system backs around the populated end.
+  /// Bytes of memory the book's storage holds: its heap blocks, or its slabs in use, the idle
+  /// ones it keeps for reuse and the pages populated ahead of them. O(1). 0 for a book that holds
+  /// no order. Whatever the order of submissions, after each one this is at most
+  /// 131 x levels + 256 x orders + 4 KiB x (2 + 2 x tree height) x 2 while the book's blocks are
+  /// on the heap (exactly the blocks it uses), and at most 3 x that + 3.5 MiB once in slabs, the
+  /// tree height staying under 8 for any book that fits in memory (see Ladder, PriceLevel and
+  /// detail::BlockPool for each part). Not counted: the heap's own header of each block (8 bytes,
+  /// with the block rounded up to 16), and inside huge-page regions up to 2 MiB the system backs
+  /// around the populated end.
   [[nodiscard]] std::size_t storage_bytes() const noexcept { return storage_.resident_bytes(); }
 
   /// Matches a limit order against the opposite side at once, best price first and oldest first
@@ -104,7 +112,7 @@ struct OrderBook {
   void take_off(Ladder& side, const Take& take) noexcept;
 
   /// Keeps the storage the size of what the book holds: when the pool asks for it (a few
-  /// comparisons of counters: the book outgrew its heap arena or fell back under it, or its store
+  /// comparisons of counters: the book outgrew the heap or fell back under it, or its store
   /// is sparse), moves the nodes and order blocks where the pool says, so that memory follows
   /// what rests (see BlockPool for the bound). Best effort: short of memory it stops with the
   /// book whole. Runs after each submission; O(1) amortised per block taken or given back.
@@ -116,9 +124,14 @@ struct OrderBook {
   void move_storage() noexcept {
     storage_.begin_moves();
     // Each ladder moves what it can; a ladder stopped short of memory is whole all the same.
-    if (bids.relocate(storage_)) (void)asks.relocate(storage_);
-    storage_.end_moves();
+    const bool complete = bids.relocate(storage_) && asks.relocate(storage_);
+    storage_.end_moves(complete);
   }
+
+  /// Gives the ladders' heap blocks back one by one (O(blocks)); slab blocks go with the pool, so
+  /// a book without heap blocks walks nothing. For a book about to die or be overwritten: its
+  /// ladders are left pointing at slabs.
+  void release_storage() noexcept;
 
   detail::BlockPool storage_;  // the tree nodes and order blocks of both ladders
 };

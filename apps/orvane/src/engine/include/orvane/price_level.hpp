@@ -152,6 +152,9 @@ class PriceLevel {
   /// to give: the level then is whole, some of its blocks moved and the others not.
   [[nodiscard]] bool relocate(BlockPool& pool) noexcept;
 
+  /// Gives every block of the level back to `pool`, leaving it empty. O(blocks).
+  void release_blocks(BlockPool& pool) noexcept;
+
   template <typename Value>
   [[nodiscard]] BasicIterator<Value> make_begin() const noexcept {
     auto* self = const_cast<PriceLevel*>(this);  // constness is the iterator's Value

@@ -11,7 +11,7 @@ namespace orvane::detail {
 
 /// The storage of a deep book: blocks of the seven sizes (block_size.hpp) in 64 KiB slabs, each
 /// slab holding blocks of one size: the slab's first block slot holds its header, so a block finds
-/// its slab by masking its address. BlockPool moves a book here once it outgrows its heap arena.
+/// its slab by masking its address. BlockPool moves a book here once it outgrows the heap.
 ///
 /// acquire() serves a size from the slab of that size that last joined the size's slabs with room
 /// (opened, or given room again): a block freed there if there is one, else the slab's next

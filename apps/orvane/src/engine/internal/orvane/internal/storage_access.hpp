@@ -52,23 +52,43 @@ struct StorageAccess {
     return level.relocate(pool);
   }
 
+  /// Gives a ladder's or a level's blocks back to `pool`: the heap blocks of a ladder or level
+  /// driven alone are the test's to give back, as a book gives back its own.
+  static void release(Ladder& ladder, BlockPool& pool) noexcept { ladder.release_storage(pool); }
+  static void release(PriceLevel& level, BlockPool& pool) noexcept { level.release_blocks(pool); }
+
   [[nodiscard]] static const BlockPool& storage(const OrderBook& book) noexcept {
     return book.storage_;
   }
 
   /// Makes a pool with no block in use serve its blocks from slabs, as a book's does once it
-  /// outgrew its heap arena: blocks of the largest size past the arena's limit, the moves begun
+  /// outgrew the heap: blocks of the largest size past the heap's limit, the moves begun
   /// (to slabs), the blocks given back, the moves ended.
   static void move_to_slabs(BlockPool& pool) {
     constexpr std::size_t kLargest = BlockPool::kSizeClasses - 1;
     std::vector<void*> blocks;
-    while (pool.bytes_in_use() <= BlockPool::kArenaLimitBytes)
+    while (pool.bytes_in_use() <= BlockPool::kHeapLimitBytes)
       blocks.push_back(pool.acquire(kLargest));
     pool.begin_moves();
     for (void* block : blocks)
       pool.release(block, kLargest);
-    pool.end_moves();
+    pool.end_moves(true);
   }
+};
+
+/// Gives a ladder's or a level's blocks back to the pool when it goes out of scope, as a book
+/// gives back its own when it dies. Declared after the pool and the ladder or level it names.
+template <typename Holder>
+class ReleaseAtEnd {
+ public:
+  ReleaseAtEnd(Holder& holder, detail::BlockPool& pool) noexcept : holder_(holder), pool_(pool) {}
+  ReleaseAtEnd(const ReleaseAtEnd&) = delete;
+  ReleaseAtEnd& operator=(const ReleaseAtEnd&) = delete;
+  ~ReleaseAtEnd() { StorageAccess::release(holder_, pool_); }
+
+ private:
+  Holder& holder_;
+  detail::BlockPool& pool_;
 };
 
 }  // namespace orvane::internal
