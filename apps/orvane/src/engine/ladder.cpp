@@ -15,20 +15,22 @@ static_assert(sizeof(LadderLevel) == 64);
 
 Ladder::Ladder(Ladder&& other) noexcept
     : root_(std::exchange(other.root_, nullptr)),
-      height_(std::exchange(other.height_, 0)),
       last_(std::exchange(other.last_, nullptr)),
       level_count_(std::exchange(other.level_count_, 0)),
       order_count_(std::exchange(other.order_count_, 0)),
-      rank_mask_(other.rank_mask_) {}
+      best_ticks_(other.best_ticks_),
+      height_(std::exchange(other.height_, 0U)),
+      sell_(other.sell_) {}
 
 Ladder& Ladder::operator=(Ladder&& other) noexcept {
   if (this != &other) {
     root_ = std::exchange(other.root_, nullptr);
-    height_ = std::exchange(other.height_, 0);
     last_ = std::exchange(other.last_, nullptr);
     level_count_ = std::exchange(other.level_count_, 0);
     order_count_ = std::exchange(other.order_count_, 0);
-    rank_mask_ = other.rank_mask_;
+    best_ticks_ = other.best_ticks_;
+    height_ = std::exchange(other.height_, 0U);
+    sell_ = other.sell_;
   }
   return *this;
 }
@@ -382,6 +384,8 @@ std::string Ladder::structure_violation() const {
   check_node(root_, height_, true, true, state);
   if (state.previous_leaf != last_) state.why += "the best leaf is not the last leaf; ";
   if (last_->next != nullptr) state.why += "the best leaf has a next leaf; ";
+  if (level_count_ != 0 && best_ticks_ != last_->levels()[last_->count - 1].ticks)
+    state.why += "the best price kept differs from the best level's; ";
   if (state.levels != level_count_) state.why += "level count differs from the levels held; ";
   if (state.orders != order_count_) state.why += "order count differs from the orders held; ";
   return state.why;

@@ -116,36 +116,39 @@ SubmitResult OrderBook::submit_order(Side side, double price, std::uint32_t quan
   std::uint64_t trade_id = next_trade_id;
   Take take;
 
-  for (LadderLevel& level : opposite.levels_best_first()) {
-    if (opposite.is_beyond(level.ticks, ticks) || remaining == 0) break;
-    std::size_t taken = 0;
-    PriceLevel::Iterator at = level.orders.begin();
-    for (; at != level.orders.end() && remaining > 0; ++at) {
-      const RestingOrder& resting = *at;
-      const std::uint32_t fill = std::min(resting.quantity, remaining);
-      Trade& trade = trades.append_blank();
-      trade.symbol = symbol;
-      trade.trade_id = trade_id;
-      trade.buy_order_id = buying ? id : resting.id;
-      trade.sell_order_id = buying ? resting.id : id;
-      trade.price = resting.price;
-      trade.quantity = fill;
-      trade.latency_ns = base::elapsed_ns(start, base::monotonic_now());
-      trade_id = base::checked_add(trade_id, std::uint64_t{1});
-      remaining -= fill;
-      if (fill < resting.quantity) {
-        take.partial = &*at;
-        take.partial_left = resting.quantity - fill;
+  // An order that trades with nothing reads none of the opposite side's nodes.
+  if (opposite.reaches(ticks)) {
+    for (LadderLevel& level : opposite.levels_best_first()) {
+      if (opposite.is_beyond(level.ticks, ticks) || remaining == 0) break;
+      std::size_t taken = 0;
+      PriceLevel::Iterator at = level.orders.begin();
+      for (; at != level.orders.end() && remaining > 0; ++at) {
+        const RestingOrder& resting = *at;
+        const std::uint32_t fill = std::min(resting.quantity, remaining);
+        Trade& trade = trades.append_blank();
+        trade.symbol = symbol;
+        trade.trade_id = trade_id;
+        trade.buy_order_id = buying ? id : resting.id;
+        trade.sell_order_id = buying ? resting.id : id;
+        trade.price = resting.price;
+        trade.quantity = fill;
+        trade.latency_ns = base::elapsed_ns(start, base::monotonic_now());
+        trade_id = base::checked_add(trade_id, std::uint64_t{1});
+        remaining -= fill;
+        if (fill < resting.quantity) {
+          take.partial = &*at;
+          take.partial_left = resting.quantity - fill;
+          break;
+        }
+        ++taken;
+      }
+      if (at != level.orders.end()) {
+        take.stopped_in = &level;
+        take.orders = taken;
         break;
       }
-      ++taken;
+      ++take.levels;
     }
-    if (at != level.orders.end()) {
-      take.stopped_in = &level;
-      take.orders = taken;
-      break;
-    }
-    ++take.levels;
   }
 
   const std::int64_t timestamp = base::wall_clock_timestamp_ns();

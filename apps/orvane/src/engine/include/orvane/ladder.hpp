@@ -49,7 +49,9 @@ struct LadderLevel {
 /// what its levels hold, whatever it held before. The
 /// leaves are chained, and the last leaf, which holds the best levels, is kept at hand: the
 /// matching walk starts there and reads backwards, emptied best levels come off its end, and an
-/// order resting in the best leaf's price range is placed without a descent. Levels are only ever
+/// order resting in the best leaf's price range is placed without a descent. The best level's
+/// price is also kept in the ladder's own record, so that an opposite order that trades with
+/// nothing, and an order joining the best level, need no node to tell. Levels are only ever
 /// removed at the best end, so the tree never merges nodes: a leaf or inner node leaves the tree
 /// when the last of it goes.
 ///
@@ -131,7 +133,7 @@ class Ladder {
   [[nodiscard]] std::size_t order_count() const noexcept { return order_count_; }
 
   /// Price in ticks of the best level; the ladder must not be empty.
-  [[nodiscard]] Ticks best_ticks() const noexcept { return best().ticks; }
+  [[nodiscard]] Ticks best_ticks() const noexcept { return best_ticks_; }
 
   /// The levels from the best price to the worst.
   [[nodiscard]] auto by_priority() const noexcept {
@@ -148,7 +150,7 @@ class Ladder {
   using BlockPool = detail::BlockPool;
 
   /// A ladder for orders of `side`: Buy for bids, Sell for asks.
-  explicit Ladder(Side side) noexcept : rank_mask_(side == Side::Buy ? Ticks{0} : ~Ticks{0}) {}
+  explicit Ladder(Side side) noexcept : sell_(side == Side::Sell) {}
   Ladder(Ladder&& other) noexcept;
   Ladder& operator=(Ladder&& other) noexcept;
 
@@ -156,6 +158,11 @@ class Ladder {
   /// for this side than the limit, so it cannot trade with it.
   [[nodiscard]] bool is_beyond(Ticks ticks, Ticks limit) const noexcept {
     return rank(ticks) < rank(limit);
+  }
+  /// Whether an opposite order limited at `limit` trades with the best level. Reads the ladder's
+  /// own record only, so an order that crosses nothing touches none of this side's nodes.
+  [[nodiscard]] bool reaches(Ticks limit) const noexcept {
+    return level_count_ != 0 && !is_beyond(best_ticks_, limit);
   }
 
   /// The levels from the best price to the worst, with mutable access to their orders.
@@ -166,10 +173,11 @@ class Ladder {
   /// Appends `order` to the level at `ticks`, creating that level if there is none.
   void rest(Ticks ticks, const RestingOrder& order, BlockPool& pool) {
     // Most orders rest at the best price: that case costs no search and no call.
-    if (level_count_ != 0 && best().ticks == ticks) {
+    if (level_count_ != 0 && best_ticks_ == ticks) {
       best().orders.push_back(order, pool);
     } else {
       rest_elsewhere(ticks, order, pool);
+      if (level_count_ == 1 || rank(ticks) > rank(best_ticks_)) best_ticks_ = ticks;
     }
     ++order_count_;
   }
@@ -208,6 +216,7 @@ class Ladder {
         shrink_root_leaf(pool);
       }
     }
+    if (level_count_ != 0) best_ticks_ = best().ticks;
   }
 
   using Rank = Ticks;  // the price turned so that the best level ranks highest
@@ -256,7 +265,8 @@ class Ladder {
   static constexpr std::uint32_t kLeafHalf = (kLeafCapacity + 1) / 2;
   static constexpr std::uint32_t kInnerHalf = kInnerChildren / 2;
 
-  [[nodiscard]] Rank rank(Ticks ticks) const noexcept { return ticks ^ rank_mask_; }
+  // Asks rank by the price's bits turned over: the lowest price ranks highest.
+  [[nodiscard]] Rank rank(Ticks ticks) const noexcept { return ticks ^ (Ticks{0} - Ticks{sell_}); }
   [[nodiscard]] LadderLevel& best() const noexcept { return last_->levels()[last_->count - 1]; }
   [[nodiscard]] std::uint32_t position_in(const Leaf& leaf, Rank key) const noexcept;
 
@@ -277,12 +287,13 @@ class Ladder {
   void check_node(const void* node, std::size_t height, bool first_edge, bool last_edge,
                   CheckState& state) const;
 
-  void* root_ = nullptr;    // a Leaf at height 0, else an Inner
-  std::size_t height_ = 0;  // inner levels above the leaves
-  Leaf* last_ = nullptr;    // the leaf of the best levels
+  void* root_ = nullptr;  // a Leaf at height 0, else an Inner
+  Leaf* last_ = nullptr;  // the leaf of the best levels
   std::size_t level_count_ = 0;
   std::size_t order_count_ = 0;
-  Ticks rank_mask_;
+  Ticks best_ticks_ = 0;      // the best level's price while there are levels
+  std::uint32_t height_ = 0;  // inner levels above the leaves
+  bool sell_;                 // asks: the lowest price is the best
 };
 
 }  // namespace orvane
