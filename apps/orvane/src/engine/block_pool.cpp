@@ -8,16 +8,14 @@ namespace orvane::detail {
 BlockPool::BlockPool(BlockPool&& other) noexcept
     : slabs_(std::move(other.slabs_)),
       heap_bytes_(std::exchange(other.heap_bytes_, 0)),
-      hold_low_(std::exchange(other.hold_low_, 1)),
-      hold_high_(std::exchange(other.hold_high_, 0)),
+      held_at_(std::exchange(other.held_at_, 0)),
       moves_(std::exchange(other.moves_, Moves::None)) {}
 
 BlockPool& BlockPool::operator=(BlockPool&& other) noexcept {
   if (this != &other) {
     slabs_ = std::move(other.slabs_);
     heap_bytes_ = std::exchange(other.heap_bytes_, 0);
-    hold_low_ = std::exchange(other.hold_low_, 1);
-    hold_high_ = std::exchange(other.hold_high_, 0);
+    held_at_ = std::exchange(other.held_at_, 0);
     moves_ = std::exchange(other.moves_, Moves::None);
   }
   return *this;
@@ -31,14 +29,13 @@ void* BlockPool::try_acquire(std::size_t size_class) noexcept {
 }
 
 void BlockPool::begin_moves() noexcept {
-  hold_low_ = 1;
-  hold_high_ = 0;
+  held_at_ = 0;
   if (slabs_ == nullptr) {
     // Best effort like every move: without memory for the store's own record, the book stays
     // on the heap until its blocks in use have changed by a quarter.
     slabs_.reset(new (std::nothrow) SlabStore());
     if (slabs_ == nullptr) {
-      hold_back();
+      held_at_ = bytes_in_use();
       return;
     }
     moves_ = Moves::ToSlabs;
@@ -88,13 +85,7 @@ void BlockPool::end_moves(bool complete) noexcept {
       break;
   }
   moves_ = Moves::None;
-  if (!complete) hold_back();
-}
-
-void BlockPool::hold_back() noexcept {
-  const std::size_t now = bytes_in_use();
-  hold_low_ = now - now / 4;
-  hold_high_ = now + now / 4;
+  if (!complete) held_at_ = bytes_in_use();
 }
 
 }  // namespace orvane::detail

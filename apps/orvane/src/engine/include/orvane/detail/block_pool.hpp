@@ -160,16 +160,14 @@ class BlockPool {
   // what they were then.
   [[nodiscard]] bool held_back() const noexcept {
     const std::size_t now = bytes_in_use();
-    return hold_low_ <= now && now <= hold_high_;
+    return held_at_ != 0 && now >= held_at_ - held_at_ / 4 && now <= held_at_ + held_at_ / 4;
   }
-  void hold_back() noexcept;
 
   std::unique_ptr<SlabStore> slabs_;  // null until the book outgrows the heap
   std::size_t heap_bytes_ = 0;        // of the blocks in use on the heap
-  // After a round that fell short of memory, no upkeep is due while the blocks in use stay
-  // within [hold_low_, hold_high_]; the window is empty when nothing is held back.
-  std::size_t hold_low_ = 1;
-  std::size_t hold_high_ = 0;
+  // The bytes in use when a round last fell short of memory, 0 when none did since: no upkeep is
+  // due while the bytes in use stay within a quarter of it.
+  std::size_t held_at_ = 0;
   Moves moves_ = Moves::None;
 };
 
