@@ -48,15 +48,25 @@ measure() {
   printf '\n'
 }
 
-# Every run of every round, as flows.tsv holds them.
+engines=(orvane plain)
+if [ -n "$before" ]; then engines+=(before); fi
+# Every run of every round, as flows.tsv holds them. Each round starts with the next engine, so
+# that none always runs first after another flow's run (the first run after a large one often
+# pays for the system reclaiming that memory).
 measure_rounds() {
   printf 'flow\torders\tengine\tround\tns_per_order\tpeak_kib\tstorage_kib\trss_anon_kib\n'
+  local engine turn count="${#engines[@]}"
   for round in $(seq 1 "$rounds"); do
     for flow in "${flows[@]}"; do
       for orders in "${sizes[@]}"; do
-        measure orvane "$driver" "$flow" "$orders" "$round"
-        measure plain "$driver" "$flow" "$orders" "$round"
-        if [ -n "$before" ]; then measure before "$before" "$flow" "$orders" "$round"; fi
+        for turn in $(seq 0 $((count - 1))); do
+          engine="${engines[$(((round - 1 + turn) % count))]}"
+          if [ "$engine" = before ]; then
+            measure before "$before" "$flow" "$orders" "$round"
+          else
+            measure "$engine" "$driver" "$flow" "$orders" "$round"
+          fi
+        done
       done
     done
   done

@@ -20,10 +20,15 @@ mapfile -t flows < <(suite_flows)
 measure_rounds() {
   printf 'flow\torders\tengine\thuge_pages\tround\tp50\tp99\tp99.9\tp99.99\tmax\ttimer_ns'
   printf '\tminor_faults\tpeak_kib\n'
+  local order
   for round in $(seq 1 "$rounds"); do
+    # Each round starts with the other engine: the first run after a large one often pays for
+    # the system reclaiming that memory.
+    order=(orvane plain)
+    if ((round % 2 == 0)); then order=(plain orvane); fi
     for flow in "${flows[@]}"; do
       for pages in on off; do
-        for engine in orvane plain; do
+        for engine in "${order[@]}"; do
           flags=(--latency --engine "$engine" --flow "$flow" --orders "$orders")
           [ "$pages" = off ] && flags+=(--no-huge-pages)
           line="$("$driver" "${flags[@]}")"

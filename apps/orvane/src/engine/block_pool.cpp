@@ -21,10 +21,10 @@ BlockPool& BlockPool::operator=(BlockPool&& other) noexcept {
   return *this;
 }
 
-void* BlockPool::try_acquire(std::size_t size_class) noexcept {
+void* BlockPool::try_acquire(std::size_t size_class, std::size_t used) noexcept {
   if (slabs_ != nullptr && moves_ != Moves::ToHeap) return slabs_->try_acquire(size_class);
-  void* block = ::operator new(block_bytes(size_class), std::nothrow);
-  if (block != nullptr) heap_bytes_ += block_bytes(size_class);
+  void* block = ::operator new(used, std::nothrow);
+  if (block != nullptr) heap_bytes_ += used;
   return block;
 }
 

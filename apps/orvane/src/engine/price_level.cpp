@@ -18,8 +18,12 @@ std::size_t size_class_for(std::size_t orders) noexcept {
 }
 
 OrderBlock* new_block(std::size_t size_class, BlockPool& pool) {
-  return ::new (pool.acquire(size_class)) OrderBlock{nullptr, OrderBlock::capacity_of(size_class),
-                                                     static_cast<std::uint16_t>(size_class)};
+  return ::new (pool.acquire(size_class, OrderBlock::bytes_of(size_class))) OrderBlock{
+      nullptr, OrderBlock::capacity_of(size_class), static_cast<std::uint16_t>(size_class)};
+}
+
+void give_back(OrderBlock* block, BlockPool& pool) noexcept {
+  pool.release(block, block->size_class, OrderBlock::bytes_of(block->size_class));
 }
 
 }  // namespace
@@ -36,7 +40,7 @@ std::size_t PriceLevel::size() const noexcept {
 void PriceLevel::release_blocks(BlockPool& pool) noexcept {
   for (OrderBlock* block = head_; block != nullptr;) {
     OrderBlock* next = block->next;
-    pool.release(block, block->size_class);
+    give_back(block, pool);
     block = next;
   }
   head_ = tail_ = nullptr;
@@ -91,7 +95,7 @@ void PriceLevel::pop_front_blocks(std::size_t count, BlockPool& pool) noexcept {
     OrderBlock* spent = head_;
     head_ = head_->next;
     head_index_ = 0;
-    pool.release(spent, spent->size_class);
+    give_back(spent, pool);
     if (head_ == nullptr) {
       tail_ = nullptr;
       tail_index_ = 0;
@@ -114,7 +118,7 @@ void PriceLevel::compact_if_sparse(BlockPool& pool) noexcept {
   const std::size_t live = in_head + in_tail;
   if (largest < OrderBlock::capacity_of(2) || live * 4 > largest) return;
   const std::size_t size_class = size_class_for(live);
-  void* bytes = pool.try_acquire(size_class);
+  void* bytes = pool.try_acquire(size_class, OrderBlock::bytes_of(size_class));
   if (bytes == nullptr) return;  // no memory now: the level stays as it is, whole
   auto* block = ::new (bytes) OrderBlock{nullptr, OrderBlock::capacity_of(size_class),
                                          static_cast<std::uint16_t>(size_class)};
@@ -122,8 +126,8 @@ void PriceLevel::compact_if_sparse(BlockPool& pool) noexcept {
               in_head * sizeof(RestingOrder));
   std::memcpy(static_cast<void*>(block->orders() + in_head), tail_->orders(),
               in_tail * sizeof(RestingOrder));
-  if (tail_ != head_) pool.release(tail_, tail_->size_class);
-  pool.release(head_, head_->size_class);
+  if (tail_ != head_) give_back(tail_, pool);
+  give_back(head_, pool);
   head_ = tail_ = block;
   head_index_ = 0;
   tail_index_ = static_cast<std::uint16_t>(live);
@@ -134,7 +138,7 @@ bool PriceLevel::relocate(BlockPool& pool) noexcept {
   OrderBlock** link = &head_;  // the pointer to the block at hand
   for (OrderBlock* block = head_; block != nullptr; block = block->next) {
     if (pool.is_moving(block)) {
-      void* bytes = pool.try_acquire(block->size_class);
+      void* bytes = pool.try_acquire(block->size_class, OrderBlock::bytes_of(block->size_class));
       if (bytes == nullptr) return false;
       // The header and the live orders; slots before the head and after the tail hold nothing.
       const std::size_t from = block == head_ ? head_index_ : 0;
@@ -144,7 +148,7 @@ bool PriceLevel::relocate(BlockPool& pool) noexcept {
                   (to - from) * sizeof(RestingOrder));
       if (tail_ == block) tail_ = moved;
       *link = moved;
-      pool.release(block, block->size_class);
+      give_back(block, pool);
       block = moved;
     }
     link = &block->next;

@@ -59,23 +59,23 @@ TEST(BlockPool, AnEmptyBookHoldsNothingAndASmallOneItsBlocks) {
   book.submit_order(Side::Buy, 2974.0, 10);
   book.submit_order(Side::Sell, 2981.0, 10);
   EXPECT_EQ(book.storage_bytes(), 2 * 256U);
-  // A second order on a level takes a 64-byte block.
+  // A second order on a level takes a block of one order: 48 of its 64 bytes on the heap.
   book.submit_order(Side::Buy, 2975.0, 10);
-  EXPECT_EQ(book.storage_bytes(), 2 * 256U + 64U);
+  EXPECT_EQ(book.storage_bytes(), 2 * 256U + 48U);
   book.submit_order(Side::Buy, 2974.0, 10);
   book.submit_order(Side::Sell, 2980.0, 10);
-  EXPECT_EQ(book.storage_bytes(), 2 * 256U + 3 * 64U);
+  EXPECT_EQ(book.storage_bytes(), 2 * 256U + 3 * 48U);
   // Seven levels a side: leaves of 512 bytes.
   for (int level = 0; level < 5; ++level) {
     book.submit_order(Side::Buy, 2970.0 - level, 10);
     book.submit_order(Side::Sell, 2985.0 + level, 10);
   }
-  EXPECT_EQ(book.storage_bytes(), 2 * 512U + 3 * 64U);
+  EXPECT_EQ(book.storage_bytes(), 2 * 512U + 3 * 48U);
   EXPECT_EQ(pool_violation(book), "");
   // Taking the asks whole gives their leaf back.
   book.submit_order(Side::Buy, 3000.0, 80);
   EXPECT_EQ(book.total_ask_orders(), 0U);
-  EXPECT_EQ(book.storage_bytes(), 512U + 2 * 64U);
+  EXPECT_EQ(book.storage_bytes(), 512U + 2 * 48U);
   // One bid level left: its leaf shrinks to room for two (256 bytes), and goes when it empties.
   book.submit_order(Side::Sell, 2967.0, 80);
   EXPECT_EQ(book.total_bid_orders(), 1U);
@@ -96,10 +96,11 @@ void rest_bids(OrderBook& book, std::uint32_t levels, std::uint32_t per_level) {
 
 TEST(BlockPool, ABookMovesToSlabsPastTheHeapLimitAndBackWhenItShrinks) {
   OrderBook book("X");
-  // 2000 levels of 10 orders: blocks of 1, 3 and 7 orders a level (896 bytes) and 65 leaves,
-  // about 1.9 MB: the book leaves the heap on the way.
+  // 2000 levels of 10 orders: a level's blocks take about 400 bytes on the heap, its place in a
+  // leaf 66, so about 930 KB: the book leaves the heap on the way.
+  constexpr std::uint32_t kLevels = 2000;
   bool left_heap = false;
-  for (std::uint32_t level = 0; level < 2000; ++level) {
+  for (std::uint32_t level = 0; level < kLevels; ++level) {
     for (std::uint32_t n = 0; n < 10; ++n) {
       book.submit_order(Side::Buy, 100.0 + level * 0.01, 1);
       ASSERT_EQ(pool_violation(book), "") << level << " levels";
@@ -113,7 +114,7 @@ TEST(BlockPool, ABookMovesToSlabsPastTheHeapLimitAndBackWhenItShrinks) {
   ASSERT_EQ(book_violation(book), "");
 
   // Take all but the 10 lowest levels, the best first, a level at a time.
-  for (std::uint32_t level = 1999; level >= 10; --level) {
+  for (std::uint32_t level = kLevels - 1; level >= 10; --level) {
     book.submit_order(Side::Sell, 100.0 + level * 0.01, 10);
     ASSERT_EQ(pool_violation(book), "") << level << " levels left";
   }

@@ -110,7 +110,7 @@ TEST(PriceLevel, FirstOrderTakesNoBlock) {
   EXPECT_EQ(pool.bytes_in_use(), 0U);
   EXPECT_EQ(level.front().id, 1U);
   Access::push_back(level, order_with_id(2), pool);
-  EXPECT_EQ(pool.bytes_in_use(), BlockPool::block_bytes(0));
+  EXPECT_EQ(pool.bytes_in_use(), detail::OrderBlock::bytes_of(0));  // its used bytes, on the heap
   Access::pop_front(level, 1, pool);  // the inline order leaves; the queue goes on from the block
   EXPECT_EQ(ids_of(level), std::vector<std::uint64_t>{2});
   Access::push_back(level, order_with_id(3), pool);
@@ -131,7 +131,7 @@ TEST(PriceLevel, DrainedLevelMovesItsFewOrdersToOneSmallBlock) {
   for (std::uint64_t id = 120; id <= 150; ++id)
     expected.push_back(id);
   EXPECT_EQ(ids_of(level), expected);
-  EXPECT_EQ(pool.bytes_in_use(), BlockPool::block_bytes(4));  // one block left, of 31 orders
+  EXPECT_EQ(pool.bytes_in_use(), detail::OrderBlock::bytes_of(4));  // one block left, of 31 orders
   Access::push_back(level, order_with_id(151), pool);
   expected.push_back(151);
   EXPECT_EQ(ids_of(level), expected);

@@ -35,7 +35,7 @@ struct SubmitResult {
 ///
 /// Memory follows what the book holds (see detail::BlockPool): an empty book is the record
 /// itself (sizeof(OrderBook), and a symbol longer than 23 bytes on the heap); a book of a few
-/// orders adds its blocks from the heap, 128 bytes for a side's first level and 64 more for each
+/// orders adds its blocks from the heap, 128 bytes for a side's first level and 48 more for each
 /// level's second order (a level's first order is held in the level), and makes no system call to
 /// create, fill or destroy; a book past 256 KiB of storage moves it to slabs mapped from the
 /// system, and back to the heap when it falls under 32 KiB. Destroying or assigning to a book

@@ -78,23 +78,36 @@ class BlockPool {
   /// contents are unspecified. Throws std::bad_alloc, the pool unchanged, when there is no memory
   /// left and no new-handler makes some.
   [[nodiscard]] void* acquire(std::size_t size_class) {
+    return acquire(size_class, block_bytes(size_class));
+  }
+  /// Like acquire(size_class), for an owner that uses only the first `used` bytes of the block
+  /// (at most block_bytes(size_class)): on the heap the block takes only those. The same `used`
+  /// goes with the block to try_acquire() when it moves and to release().
+  [[nodiscard]] void* acquire(std::size_t size_class, std::size_t used) {
     if (slabs_ != nullptr) return slabs_->acquire(size_class);
-    void* block = ::operator new(block_bytes(size_class));
-    heap_bytes_ += block_bytes(size_class);
+    void* block = ::operator new(used);
+    heap_bytes_ += used;
     return block;
   }
   /// Like acquire(), but null where acquire() would throw; during moves, a block of the store
   /// the blocks move to.
-  [[nodiscard]] void* try_acquire(std::size_t size_class) noexcept;
-  /// Gives back a block of `size_class` that acquire() or try_acquire() of this pool returned.
+  [[nodiscard]] void* try_acquire(std::size_t size_class) noexcept {
+    return try_acquire(size_class, block_bytes(size_class));
+  }
+  [[nodiscard]] void* try_acquire(std::size_t size_class, std::size_t used) noexcept;
+  /// Gives back a block of `size_class` that acquire() or try_acquire() of this pool returned,
+  /// with the `used` bytes it was asked for.
   void release(void* block, std::size_t size_class) noexcept {
+    release(block, size_class, block_bytes(size_class));
+  }
+  void release(void* block, std::size_t /*size_class*/, std::size_t used) noexcept {
     // A book in slabs has no heap block but while it moves between the stores.
     if (slabs_ != nullptr && (heap_bytes_ == 0 || slabs_->contains(block))) {
       slabs_->release(block);
       return;
     }
-    heap_bytes_ -= block_bytes(size_class);
-    ::operator delete(block, block_bytes(size_class));
+    heap_bytes_ -= used;
+    ::operator delete(block, used);
   }
 
   /// Whether the owner should run the moves: the book outgrew the heap or shrank back under
@@ -125,7 +138,7 @@ class BlockPool {
   [[nodiscard]] std::size_t bytes_in_use() const noexcept {
     return heap_bytes_ + (slabs_ == nullptr ? 0 : slabs_->bytes_in_use());
   }
-  /// Bytes of the blocks in use on the heap.
+  /// Bytes of the blocks in use on the heap (the bytes their owners use).
   [[nodiscard]] std::size_t heap_bytes() const noexcept { return heap_bytes_; }
   /// Bytes the storage holds: the heap blocks, and the slabs in use, the idle ones and the pages
   /// populated ahead of them.
