@@ -14,10 +14,11 @@ namespace orvane::detail {
 /// cost follows what the book holds, from an empty book to a deep one:
 ///
 /// - A book holding up to kHeapLimitBytes of blocks takes each one from the process heap
-///   (operator new of its size), so it holds exactly the bytes of its blocks: an empty book
-///   nothing, a book of a few orders a few hundred bytes, and creating, filling and destroying
-///   it makes no system call of its own (the heap serves blocks of these sizes from memory it
-///   already holds, and shares its free space between all the books of the process).
+///   (operator new of its size, or of the part of it its owner uses), so it holds exactly the
+///   bytes of its blocks: an empty book nothing, a book of a few orders a few hundred bytes, and
+///   creating, filling and destroying it makes no system call of its own (the heap serves blocks
+///   of these sizes from memory it already holds, and shares its free space between all the
+///   books of the process).
 /// - Past that, its blocks move to a SlabStore: 64 KiB slabs in regions mapped from the system,
 ///   populated ahead and given huge pages, with pages given back as the book shrinks.
 /// - When the blocks in use fall under kHeapReturnBytes, they move back to the heap and the
@@ -35,7 +36,8 @@ namespace orvane::detail {
 /// (heap_bytes() says whether any remain).
 ///
 /// Bound, when the owner runs the moves whenever upkeep_due() holds: resident_bytes() is the
-/// bytes of the blocks in use while they are on the heap, and SlabStore's bound past it; it
+/// bytes of the blocks in use while they are on the heap (at most block_bytes() each), and
+/// SlabStore's bound past it; it
 /// counts every byte the storage holds from the system or the heap but the heap's own header of
 /// each block (8 bytes, with blocks rounded up to 16) and, inside huge-page regions, what the
 /// system backs around the populated end (see SlabStore). Between a book outgrowing one store
@@ -48,7 +50,8 @@ namespace orvane::detail {
 /// the slabs call the installed new-handler while mapping fails, else throw std::bad_alloc) and
 /// leaves the pool as it was; try_acquire() returns null instead of throwing. The moves are best
 /// effort: a move that finds no memory stops, and the pool stays whole, with some blocks in each
-/// store; they move at a later upkeep (see upkeep_due()).
+/// store; they move at a later upkeep (see upkeep_due()), so that a book starved of memory is not
+/// walked again at every submission.
 ///
 /// Worst case: acquire and release cost O(1), as their store's do (the heap's own cost for heap
 /// blocks); while blocks sit in both stores, release and is_moving() cost O(regions) to find a
