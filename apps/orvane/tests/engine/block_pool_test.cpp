@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
@@ -151,6 +152,31 @@ TEST(BlockPool, ChurnOnTheHeapHoldsExactlyTheBlocksInUse) {
   EXPECT_FALSE(pool_of(book).uses_slabs());
 }
 
+// A level's blocks hold at most 256 bytes an order whatever its past. Every level of a book is
+// built to a different length, 1 to 260 orders (blocks of every size), then drained from the
+// front to a fraction of it, so that levels stop on either side of each block boundary and of the
+// quarter at which a level moves its few orders to one block; the books cross the heap's limit.
+TEST(BlockPool, LevelsDrainedFromEveryLengthStayWithinTheBound) {
+  // A level keeps a 1 / `part` of its orders (and one more), the newest.
+  for (std::uint32_t part : {2U, 3U, 4U, 5U, 8U, 127U}) {
+    SCOPED_TRACE(part);
+    OrderBook book("X");
+    for (std::uint32_t length = 1; length <= 260; ++length) {
+      // Each level a new best ask, so that a buy at its price takes from it alone.
+      const double price = 200.0 - length * 0.01;
+      for (std::uint32_t n = 0; n < length; ++n)
+        book.submit_order(Side::Sell, price, 1);
+      const std::uint32_t keep = std::min(length, length / part + 1);
+      book.submit_order(Side::Buy, price, length - keep);
+      ASSERT_EQ(book.asks.by_priority().begin()->orders.size(), keep);
+      ASSERT_EQ(book_violation(book), "") << length << " orders, " << keep << " kept";
+    }
+    if (!pool_of(book).uses_slabs()) {
+      EXPECT_EQ(book.storage_bytes(), pool_of(book).heap_bytes());
+    }
+  }
+}
+
 TEST(BlockPool, MovedAndMoveAssignedBooksKeepTheirOrdersAndFreeTheirStorage) {
   for (const std::uint32_t levels : {0U, 3U, 40U, 3000U}) {
     SCOPED_TRACE(levels);
@@ -220,10 +246,10 @@ TEST(BlockPool, BooksMadeFilledAndDestroyedInALoopGiveEverythingBack) {
   const std::size_t heap = mallinfo2().uordblks;
   const std::size_t maps = mappings();
   const std::size_t rss = rss_anon_kib();
-  for (int n = 0; n < 200; ++n)
+  for (int n = 0; n < 400; ++n)
     round();
   // The heap counts blocks its thread cache holds as in use, so allow for that cache; a leak of
-  // even one chunk a round would be 200 chunks.
+  // even the smallest block a round (64 bytes with the heap's header) would be 25 KiB.
   EXPECT_LE(mallinfo2().uordblks, heap + (std::size_t{16} << 10));
   EXPECT_EQ(mappings(), maps);
   EXPECT_LE(rss_anon_kib(), rss + 1024);  // the heap's own caches may move a little

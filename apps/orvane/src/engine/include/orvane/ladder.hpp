@@ -16,7 +16,7 @@ namespace orvane {
 
 /// One price level of a ladder: its price in ticks and its orders. 64 bytes, one cache line
 /// where its leaf's block is aligned to one (a deep book's slabs; a small book's heap blocks are
-/// aligned to 16 bytes only, which saves the heap's alignment padding on every chunk).
+/// aligned to 16 bytes only, which saves the heap's alignment padding on every block).
 /// Read through a const ladder; made, copied and moved only by its ladder.
 struct LadderLevel {
   Ticks ticks = 0;

@@ -99,8 +99,9 @@ struct OrderBook {
   /// clock once (the timestamp). Allocates: on the heap for a second fill and as the fills double
   /// (the trade list), and a copy of a symbol longer than 23 bytes in the order and in each trade;
   /// from the book's storage when the remainder rests (a level's block, tree nodes when a leaf
-  /// grows or splits: now and then a heap chunk while the book is small, a region mapped from the
-  /// system past that), and in the upkeep when the storage moves (see keep_storage_dense). A
+  /// grows or splits: from the heap while the book is small, from slabs past that, which now and
+  /// then map a region from the system), and in the upkeep when the storage moves (see
+  /// keep_storage_dense). A
   /// one-fill submission of a short symbol that rests nothing and leaves the storage's size alone
   /// allocates nothing.
   SubmitResult submit_order(Side side, double price, std::uint32_t quantity);
