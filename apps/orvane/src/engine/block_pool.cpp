@@ -6,63 +6,57 @@
 namespace orvane::detail {
 
 BlockPool::BlockPool(BlockPool&& other) noexcept
-    : slabs_(std::move(other.slabs_)),
-      heap_bytes_(std::exchange(other.heap_bytes_, 0)),
-      held_at_(std::exchange(other.held_at_, 0)),
-      moves_(std::exchange(other.moves_, Moves::None)) {}
+    : slabs_(std::move(other.slabs_)), heap_bytes_(std::exchange(other.heap_bytes_, 0)) {}
 
 BlockPool& BlockPool::operator=(BlockPool&& other) noexcept {
   if (this != &other) {
     slabs_ = std::move(other.slabs_);
     heap_bytes_ = std::exchange(other.heap_bytes_, 0);
-    held_at_ = std::exchange(other.held_at_, 0);
-    moves_ = std::exchange(other.moves_, Moves::None);
   }
   return *this;
 }
 
 void* BlockPool::try_acquire(std::size_t size_class, std::size_t used) noexcept {
-  if (slabs_ != nullptr && moves_ != Moves::ToHeap) return slabs_->try_acquire(size_class);
+  if (slabs_ != nullptr && slabs_->moves != Moves::ToHeap)
+    return slabs_->store.try_acquire(size_class);
   void* block = ::operator new(used, std::nothrow);
   if (block != nullptr) heap_bytes_ += used;
   return block;
 }
 
 void BlockPool::begin_moves() noexcept {
-  held_at_ = 0;
   if (slabs_ == nullptr) {
     // Best effort like every move: without memory for the store's own record, the book stays
-    // on the heap until its blocks in use have changed by a quarter.
-    slabs_.reset(new (std::nothrow) SlabStore());
-    if (slabs_ == nullptr) {
-      held_at_ = bytes_in_use();
-      return;
-    }
-    moves_ = Moves::ToSlabs;
+    // on the heap and tries again after its next submission (one failed allocation).
+    slabs_.reset(new (std::nothrow) Slabs());
+    if (slabs_ == nullptr) return;
+    slabs_->moves = Moves::ToSlabs;
     return;
   }
+  slabs_->held_at = 0;
   if (bytes_in_use() < kHeapReturnBytes) {
-    moves_ = Moves::ToHeap;
-    slabs_->begin_moves(true);
+    slabs_->moves = Moves::ToHeap;
+    slabs_->store.begin_moves(true);
     return;
   }
-  if (slabs_->sparse()) {
-    moves_ = Moves::CompactSlabs;
-    slabs_->begin_moves();
+  if (slabs_->store.sparse()) {
+    slabs_->moves = Moves::CompactSlabs;
+    slabs_->store.begin_moves();
   } else {
-    moves_ = Moves::ToSlabs;  // blocks left on the heap by moves that fell short
+    slabs_->moves = Moves::ToSlabs;  // blocks left on the heap by moves that fell short
   }
 }
 
 bool BlockPool::is_moving(const void* block) const noexcept {
-  switch (moves_) {
+  if (slabs_ == nullptr) return false;
+  switch (slabs_->moves) {
     case Moves::ToSlabs:
-      return heap_bytes_ != 0 && !slabs_->contains(block);
+      return heap_bytes_ != 0 && !slabs_->store.contains(block);
     case Moves::ToHeap:
-      return slabs_->contains(block);
+      return slabs_->store.contains(block);
     case Moves::CompactSlabs:
       // SlabStore::is_moving() reads the block's slab: only a slab block may ask it.
-      if (heap_bytes_ != 0 && !slabs_->contains(block)) return true;
+      if (heap_bytes_ != 0 && !slabs_->store.contains(block)) return true;
       return SlabStore::is_moving(block);
     case Moves::None:
       break;
@@ -71,21 +65,25 @@ bool BlockPool::is_moving(const void* block) const noexcept {
 }
 
 void BlockPool::end_moves(bool complete) noexcept {
-  switch (moves_) {
+  if (slabs_ == nullptr) return;
+  switch (slabs_->moves) {
     case Moves::ToSlabs:
       break;
     case Moves::CompactSlabs:
-      slabs_->end_moves();
+      slabs_->store.end_moves();
       break;
     case Moves::ToHeap:
-      slabs_->end_moves();
-      if (slabs_->slabs_in_use() == 0) slabs_.reset();  // unmaps its regions
+      slabs_->store.end_moves();
+      if (slabs_->store.slabs_in_use() == 0) {
+        slabs_.reset();  // unmaps its regions
+        return;
+      }
       break;
     case Moves::None:
       break;
   }
-  moves_ = Moves::None;
-  if (!complete) held_at_ = bytes_in_use();
+  slabs_->moves = Moves::None;
+  if (!complete) slabs_->held_at = bytes_in_use();
 }
 
 }  // namespace orvane::detail

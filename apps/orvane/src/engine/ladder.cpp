@@ -43,13 +43,9 @@ std::uint32_t Ladder::position_in(const Leaf& leaf, Rank key) const noexcept {
 }
 
 void Ladder::rest_elsewhere(Ticks ticks, const RestingOrder& order, BlockPool& pool) {
-  static_assert(sizeof(Leaf) + kLeafCapacity * sizeof(LadderLevel) ==
-                BlockPool::block_bytes(kNodeSizeClass));
-  static_assert(sizeof(Leaf) * 2 == BlockPool::block_bytes(kFirstLeafSizeClass));
-  static_assert(sizeof(Inner) == BlockPool::block_bytes(kNodeSizeClass));
   if (root_ == nullptr) {
-    last_ = ::new (pool.acquire(kFirstLeafSizeClass))
-        Leaf{nullptr, nullptr, 0, static_cast<std::uint32_t>(kFirstLeafSizeClass), {}};
+    last_ = new_leaf(kSmallLeafRoom[0],
+                     pool.acquire(leaf_class(kSmallLeafRoom[0]), leaf_bytes(kSmallLeafRoom[0])));
     root_ = last_;
   }
   const Rank key = rank(ticks);
@@ -69,7 +65,7 @@ void Ladder::rest_elsewhere(Ticks ticks, const RestingOrder& order, BlockPool& p
     leaf->levels()[position].orders.push_back(order, pool);
     return;
   }
-  if (leaf->count == leaf->capacity()) {
+  if (leaf->count == leaf->capacity) {
     if (leaf->size_class == kNodeSizeClass) {
       insert_splitting(ticks, order, pool);
       return;
@@ -84,35 +80,68 @@ void Ladder::rest_elsewhere(Ticks ticks, const RestingOrder& order, BlockPool& p
   ::new (slot) LadderLevel(ticks, order);
 }
 
-// Moves the root leaf, full and smaller than a full-size leaf, to a block twice its size. Only
-// the root can be small: a tree of more than one leaf grew from a full-size one.
-void Ladder::grow_root_leaf(BlockPool& pool) {
-  const std::uint32_t size_class = last_->size_class + 1;
-  move_root_leaf(pool.acquire(size_class), size_class, pool);
+std::uint16_t Ladder::leaf_class(std::uint16_t capacity) noexcept {
+  static_assert(sizeof(Leaf) == 24);
+  static_assert(Leaf::levels_at(kNodeSizeClass) + kLeafCapacity * sizeof(LadderLevel) ==
+                BlockPool::block_bytes(kNodeSizeClass));
+  static_assert(sizeof(Inner) == BlockPool::block_bytes(kNodeSizeClass));
+  if (capacity == kLeafCapacity) return kNodeSizeClass;
+  std::uint16_t size_class = 0;
+  while (BlockPool::block_bytes(size_class) < leaf_bytes(capacity))
+    ++size_class;
+  return size_class;
 }
 
-// Moves the root leaf, holding a quarter of its room or less, to the smallest leaf block with
-// room for twice its levels (so that it does not grow again at once). Short of memory it stays.
+std::size_t Ladder::leaf_bytes(std::uint16_t capacity) noexcept {
+  return Leaf::levels_at(capacity == kLeafCapacity ? kNodeSizeClass : 0) +
+         capacity * sizeof(LadderLevel);
+}
+
+Ladder::Leaf* Ladder::new_leaf(std::uint16_t capacity, void* block) noexcept {
+  return ::new (block) Leaf{nullptr, nullptr, 0, capacity, leaf_class(capacity)};
+}
+
+// The smallest room a root leaf takes for `levels` levels: a small leaf's, else a full-size one.
+std::uint16_t Ladder::room_for(std::uint32_t levels) noexcept {
+  for (const std::uint16_t room : kSmallLeafRoom) {
+    if (room >= levels) return room;
+  }
+  return kLeafCapacity;
+}
+
+// Moves the root leaf, full and smaller than a full-size leaf, to the next room up. Only the root
+// can be small: a tree of more than one leaf grew from a full-size one.
+void Ladder::grow_root_leaf(BlockPool& pool) {
+  const std::uint16_t capacity = room_for(last_->capacity + 1U);
+  move_root_leaf(pool.acquire(leaf_class(capacity), leaf_bytes(capacity)), capacity, pool);
+}
+
+// Moves the root leaf, holding a quarter of its room or less, to the smallest room for twice its
+// levels (so that it does not grow again at once). Short of memory it stays.
 void Ladder::shrink_root_leaf(BlockPool& pool) noexcept {
-  std::uint32_t size_class = kFirstLeafSizeClass;
-  while ((std::uint32_t{1} << size_class) - 1 < 2 * last_->count)
-    ++size_class;
-  if (void* block = pool.try_acquire(size_class); block != nullptr)
-    move_root_leaf(block, size_class, pool);
+  const std::uint16_t capacity = room_for(2 * last_->count);
+  if (void* block = pool.try_acquire(leaf_class(capacity), leaf_bytes(capacity)); block != nullptr)
+    move_root_leaf(block, capacity, pool);
 }
 
 // Gives back the root leaf, emptied: a side that holds nothing holds no storage.
 void Ladder::release_root_leaf(BlockPool& pool) noexcept {
-  pool.release(last_, last_->size_class);
+  release_leaf(last_, pool);
   root_ = last_ = nullptr;
 }
 
-// Moves the root leaf's levels to `block`, of `size_class`, and gives its old block back.
-void Ladder::move_root_leaf(void* block, std::uint32_t size_class, BlockPool& pool) noexcept {
-  auto* moved = ::new (block) Leaf{nullptr, nullptr, last_->count, size_class, {}};
+void Ladder::release_leaf(Leaf* leaf, BlockPool& pool) noexcept {
+  pool.release(leaf, leaf->size_class, leaf->used_bytes());
+}
+
+// Moves the root leaf's levels to `block`, with room for `capacity` levels, and gives its old
+// block back.
+void Ladder::move_root_leaf(void* block, std::uint16_t capacity, BlockPool& pool) noexcept {
+  Leaf* moved = new_leaf(capacity, block);
+  moved->count = last_->count;
   std::memcpy(static_cast<void*>(moved->levels()), last_->levels(),
               last_->count * sizeof(LadderLevel));
-  pool.release(last_, last_->size_class);
+  release_leaf(last_, pool);
   root_ = last_ = moved;
 }
 
@@ -166,8 +195,9 @@ void Ladder::insert_splitting(Ticks ticks, const RestingOrder& order, BlockPool&
   std::uint32_t split = position < kLeafHalf ? kLeafHalf - 1 : kLeafHalf;
   if (position == kLeafCapacity && left->next == nullptr) split = kLeafCapacity;
   if (position == 0 && left->prev == nullptr) split = 0;
-  Leaf* right =
-      ::new (spare[0]) Leaf{left, left->next, 0, static_cast<std::uint32_t>(kNodeSizeClass), {}};
+  Leaf* right = new_leaf(kLeafCapacity, spare[0]);
+  right->prev = left;
+  right->next = left->next;
   right->count = kLeafCapacity - split;
   std::memcpy(static_cast<void*>(right->levels()), left->levels() + split,
               right->count * sizeof(LadderLevel));
@@ -267,7 +297,7 @@ void Ladder::remove_last_leaf(BlockPool& pool) noexcept {
   Leaf* emptied = last_;
   last_ = emptied->prev;
   last_->next = nullptr;
-  pool.release(emptied, emptied->size_class);
+  release_leaf(emptied, pool);
   std::size_t depth = height_;
   for (; depth > 1; --depth) {
     Inner* parent = spine[depth - 1];
@@ -306,14 +336,14 @@ void* Ladder::move_node(void* node, std::size_t height, BlockPool& pool) noexcep
     return bytes;
   }
   const auto* leaf = static_cast<const Leaf*>(node);
-  void* bytes = pool.try_acquire(leaf->size_class);
+  void* bytes = pool.try_acquire(leaf->size_class, leaf->used_bytes());
   if (bytes == nullptr) return nullptr;
-  std::memcpy(bytes, leaf, sizeof(Leaf) + leaf->count * sizeof(LadderLevel));
+  std::memcpy(bytes, leaf, Leaf::levels_at(leaf->size_class) + leaf->count * sizeof(LadderLevel));
   auto* moved = static_cast<Leaf*>(bytes);
   if (moved->prev != nullptr) moved->prev->next = moved;
   if (moved->next != nullptr) moved->next->prev = moved;
   if (last_ == leaf) last_ = moved;
-  pool.release(node, moved->size_class);
+  release_leaf(static_cast<Leaf*>(node), pool);
   return moved;
 }
 
@@ -351,7 +381,7 @@ void Ladder::release_below(void* node, std::size_t height, BlockPool& pool) noex
     Leaf& leaf = *static_cast<Leaf*>(node);
     for (std::uint32_t i = 0; i < leaf.count; ++i)
       leaf.levels()[i].orders.release_blocks(pool);
-    pool.release(&leaf, leaf.size_class);
+    release_leaf(&leaf, pool);
     return;
   }
   Inner& inner = *static_cast<Inner*>(node);
@@ -396,10 +426,10 @@ void Ladder::check_node(const void* node, std::size_t height, bool first_edge, b
   if (height == 0) {
     const Leaf& leaf = *static_cast<const Leaf*>(node);
     const bool only = first_edge && last_edge;
-    if (leaf.size_class > kNodeSizeClass || leaf.size_class < kFirstLeafSizeClass)
+    if (room_for(leaf.capacity) != leaf.capacity || leaf.size_class != leaf_class(leaf.capacity))
       state.why += "leaf of no leaf size; ";
     if (leaf.size_class != kNodeSizeClass && !only) state.why += "small leaf beside others; ";
-    if (leaf.count > leaf.capacity()) state.why += "leaf over capacity; ";
+    if (leaf.count > leaf.capacity) state.why += "leaf over capacity; ";
     if (leaf.count == 0 && !only) state.why += "empty leaf; ";
     if (!first_edge && !last_edge && leaf.count < kLeafHalf) state.why += "leaf under half full; ";
     if (leaf.prev != state.previous_leaf) state.why += "leaf chain broken backwards; ";

@@ -56,6 +56,9 @@ void OrderBook::take_off(Ladder& side, const Take& take) noexcept {
   if (take.levels > 0) side.remove_best_levels(take.levels, storage_);
 }
 
+// The record's size is part of what the header promises a book costs.
+static_assert(sizeof(void*) != 8 || sizeof(OrderBook) == 152);
+
 OrderBook::OrderBook(std::string_view book_symbol) : symbol(book_symbol) {}
 
 OrderBook& OrderBook::operator=(OrderBook&& other) noexcept {

@@ -53,34 +53,40 @@ TEST(BlockPool, AnEmptyBookHoldsNothingAndASmallOneItsBlocks) {
   EXPECT_EQ(book.storage_bytes(), 0U);
   book.submit_order(Side::Buy, 2975.0, 10);
   book.submit_order(Side::Sell, 2980.0, 10);
-  // A one-level root leaf (128 bytes) a side, each level's order inline.
-  EXPECT_EQ(book.storage_bytes(), 2 * 128U);
-  // Two more levels a side: each root leaf moves to a block of three levels (256 bytes), its
-  // old block given back.
+  // A side's first leaf is a 24-byte header and room for one level of 64 bytes, the level's
+  // first order inline in it.
+  const auto leaf = [](std::size_t room) { return 24 + 64 * room; };
+  EXPECT_EQ(book.storage_bytes(), 2 * leaf(1));
+  // A second level a side: each root leaf moves to room for two, its old block given back.
   book.submit_order(Side::Buy, 2974.0, 10);
   book.submit_order(Side::Sell, 2981.0, 10);
-  EXPECT_EQ(book.storage_bytes(), 2 * 256U);
+  EXPECT_EQ(book.storage_bytes(), 2 * leaf(2));
   // A second order on a level takes a block of one order: 48 of its 64 bytes on the heap.
   book.submit_order(Side::Buy, 2975.0, 10);
-  EXPECT_EQ(book.storage_bytes(), 2 * 256U + 48U);
+  EXPECT_EQ(book.storage_bytes(), 2 * leaf(2) + 48U);
   book.submit_order(Side::Buy, 2974.0, 10);
   book.submit_order(Side::Sell, 2980.0, 10);
-  EXPECT_EQ(book.storage_bytes(), 2 * 256U + 3 * 48U);
-  // Seven levels a side: leaves of 512 bytes.
-  for (int level = 0; level < 5; ++level) {
-    book.submit_order(Side::Buy, 2970.0 - level, 10);
+  EXPECT_EQ(book.storage_bytes(), 2 * leaf(2) + 3 * 48U);
+  // Three, then seven levels a side: the leaves grow one level at a time up to three, then to
+  // room for seven.
+  book.submit_order(Side::Buy, 2973.0, 10);
+  EXPECT_EQ(book.storage_bytes(), leaf(3) + leaf(2) + 3 * 48U);
+  book.submit_order(Side::Buy, 2972.0, 10);
+  EXPECT_EQ(book.storage_bytes(), leaf(7) + leaf(2) + 3 * 48U);
+  for (int level = 0; level < 3; ++level)
+    book.submit_order(Side::Buy, 2969.0 - level, 10);
+  for (int level = 0; level < 5; ++level)
     book.submit_order(Side::Sell, 2985.0 + level, 10);
-  }
-  EXPECT_EQ(book.storage_bytes(), 2 * 512U + 3 * 48U);
+  EXPECT_EQ(book.storage_bytes(), 2 * leaf(7) + 3 * 48U);
   EXPECT_EQ(pool_violation(book), "");
   // Taking the asks whole gives their leaf back.
   book.submit_order(Side::Buy, 3000.0, 80);
   EXPECT_EQ(book.total_ask_orders(), 0U);
-  EXPECT_EQ(book.storage_bytes(), 512U + 2 * 48U);
-  // One bid level left: its leaf shrinks to room for two (256 bytes), and goes when it empties.
+  EXPECT_EQ(book.storage_bytes(), leaf(7) + 2 * 48U);
+  // One bid level left: its leaf shrinks to room for two, and goes when it empties.
   book.submit_order(Side::Sell, 2967.0, 80);
   EXPECT_EQ(book.total_bid_orders(), 1U);
-  EXPECT_EQ(book.storage_bytes(), 256U);
+  EXPECT_EQ(book.storage_bytes(), leaf(2));
   book.submit_order(Side::Sell, 2966.0, 10);
   EXPECT_EQ(book.storage_bytes(), 0U);
   EXPECT_EQ(pool_of(book).mapped_bytes(), 0U);
@@ -266,7 +272,7 @@ TEST(BlockPool, AHundredThousandSmallBooksCostWhatTheyHold) {
     book.submit_order(Side::Sell, 101.0, 5);
     storage += book.storage_bytes();
   }
-  EXPECT_EQ(storage, 100'000U * 256U);  // two one-level leaves of 128 bytes each
+  EXPECT_EQ(storage, 100'000U * 176U);  // two one-level leaves of 88 bytes each
   EXPECT_LE(mappings(), maps + 64);     // the heap's own growth, never a mapping per book
 }
 

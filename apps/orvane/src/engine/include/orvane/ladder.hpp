@@ -42,11 +42,11 @@ struct LadderLevel {
 ///
 /// The levels sit in a B+-tree whose nodes come from the book's pool: leaves of 31 levels
 /// (2 KiB), inner nodes of up to 128 children (2 KiB), all keyed by rank, the price turned so
-/// that the best level ranks highest. A side's first leaf starts small, with room for one level
-/// (128 bytes), and moves to a block twice the size each time it fills (3, 7, 15 levels), until it
-/// is a full-size leaf that splits as below; a root leaf whose levels fall to a quarter of its
-/// room or less moves to the smallest block with room for twice them. So a thin side costs about
-/// what its levels hold, whatever it held before. The
+/// that the best level ranks highest. A side's first leaf starts small: a 24-byte header and
+/// room for one level (88 bytes), moved to a block with room for more each time it fills (2, 3,
+/// 7, 15 levels), until it is a full-size leaf that splits as below; a root leaf whose levels
+/// fall to a quarter of its room or less moves to the smallest room for twice them. So a thin
+/// side costs about what its levels hold, whatever it held before. The
 /// leaves are chained, and the last leaf, which holds the best levels, is kept at hand: the
 /// matching walk starts there and reads backwards, emptied best levels come off its end, and an
 /// order resting in the best leaf's price range is placed without a descent. The best level's
@@ -70,7 +70,8 @@ struct LadderLevel {
 /// leave, so reading it costs O(1). Memory, for any order of operations: at most 128 bytes a
 /// level in leaves and 3 in inner nodes, plus 2 leaves and 2 inner nodes a tree level at the
 /// edges (4 KiB + 4 KiB x height); a book built from one end takes 66 bytes a level; a side of one
-/// small leaf at most 128 bytes a level, and 128 bytes for its first. A side that never held an
+/// leaf, with room for less than 4 levels a level it holds, under 256 bytes a level, and 88 bytes
+/// for a side of one level. A side that never held an
 /// order holds nothing, nor does an emptied one. A level's orders take at most 256 bytes an
 /// order more (see PriceLevel).
 ///
@@ -209,10 +210,10 @@ class Ladder {
     } else {
       remove_best_leaves(count, pool);
     }
-    if (height_ == 0 && last_->count * 4 <= last_->capacity()) [[unlikely]] {
+    if (height_ == 0 && last_->count * 4 <= last_->capacity) [[unlikely]] {
       if (last_->count == 0) {
         release_root_leaf(pool);
-      } else if (last_->size_class > kFirstLeafSizeClass) {
+      } else {
         shrink_root_leaf(pool);
       }
     }
@@ -223,33 +224,40 @@ class Ladder {
 
   static constexpr std::uint32_t kLeafCapacity = 31;
   static constexpr std::uint32_t kInnerChildren = 128;
-  static constexpr std::size_t kNodeSizeClass = 5;       // 2 KiB blocks
-  static constexpr std::size_t kFirstLeafSizeClass = 1;  // 128 bytes: a header and one level
+  static constexpr std::size_t kNodeSizeClass = 5;  // 2 KiB blocks
   static constexpr std::size_t kMaxHeight = 32;
 
   // Node layouts: their arrays are moved in bulk (memmove, copy_n) as the tree changes.
   // NOLINTBEGIN(modernize-avoid-c-arrays)
-  // A leaf's levels follow its header in its block: kLeafCapacity of them in a 2 KiB block, or,
-  // for a root leaf that has not filled one yet, 1, 3, 7 or 15 in a block of 128 bytes to 1 KiB.
+  // A leaf's levels follow its header in its block. A full-size leaf (2 KiB) holds kLeafCapacity
+  // of them from its second 64 bytes, so that in slabs each level is one cache line. A root
+  // leaf that has not filled one yet is small: its levels follow the bare header, and its room
+  // grows 1, 2, 3, 7, 15 levels (kSmallLeafRoom), its block exactly that much on the heap
+  // and the smallest size class that holds it in slabs.
   struct Leaf {
     Leaf* prev;  // towards worse prices
     Leaf* next;  // towards better prices
     std::uint32_t count;
-    std::uint32_t size_class;  // of its block
-    // Pads the header to one level's size, so that the levels after it keep the block's
-    // alignment and a block of 2^k levels holds a header and 2^k - 1 of them.
-    std::byte padding[sizeof(LadderLevel) - 2 * sizeof(Leaf*) - 2 * sizeof(std::uint32_t)];
-    [[nodiscard]] std::uint32_t capacity() const noexcept {
-      return static_cast<std::uint32_t>(BlockPool::block_bytes(size_class) / sizeof(Leaf)) - 1;
-    }
+    std::uint16_t capacity;    // levels it has room for
+    std::uint16_t size_class;  // of its block: kNodeSizeClass for a full-size leaf
     // worst first, best last
     [[nodiscard]] LadderLevel* levels() noexcept {
-      return reinterpret_cast<LadderLevel*>(this + 1);
+      return reinterpret_cast<LadderLevel*>(reinterpret_cast<std::byte*>(this) +
+                                            levels_at(size_class));
     }
     [[nodiscard]] const LadderLevel* levels() const noexcept {
-      return reinterpret_cast<const LadderLevel*>(this + 1);
+      return reinterpret_cast<const LadderLevel*>(reinterpret_cast<const std::byte*>(this) +
+                                                  levels_at(size_class));
+    }
+    // Bytes of the leaf's block that it uses: the heap block's size.
+    [[nodiscard]] std::size_t used_bytes() const noexcept {
+      return levels_at(size_class) + capacity * sizeof(LadderLevel);
+    }
+    [[nodiscard]] static constexpr std::size_t levels_at(std::size_t size_class) noexcept {
+      return size_class == kNodeSizeClass ? sizeof(LadderLevel) : sizeof(Leaf);
     }
   };
+  static constexpr std::uint16_t kSmallLeafRoom[] = {1, 2, 3, 7, 15};
   struct Inner {
     std::uint32_t count;             // children
     Rank keys[kInnerChildren - 1];   // keys[i]: the lowest rank under children[i + 1]
@@ -275,7 +283,12 @@ class Ladder {
   void grow_root_leaf(BlockPool& pool);
   void shrink_root_leaf(BlockPool& pool) noexcept;
   void release_root_leaf(BlockPool& pool) noexcept;
-  void move_root_leaf(void* block, std::uint32_t size_class, BlockPool& pool) noexcept;
+  void move_root_leaf(void* block, std::uint16_t capacity, BlockPool& pool) noexcept;
+  static void release_leaf(Leaf* leaf, BlockPool& pool) noexcept;
+  [[nodiscard]] static Leaf* new_leaf(std::uint16_t capacity, void* block) noexcept;
+  [[nodiscard]] static std::uint16_t room_for(std::uint32_t levels) noexcept;
+  [[nodiscard]] static std::uint16_t leaf_class(std::uint16_t capacity) noexcept;
+  [[nodiscard]] static std::size_t leaf_bytes(std::uint16_t capacity) noexcept;
   void remove_best_leaves(std::size_t count, BlockPool& pool) noexcept;
   void insert_into_parents(const PathStep* path, std::size_t depth, Rank key, void* right,
                            void* const* spare) noexcept;

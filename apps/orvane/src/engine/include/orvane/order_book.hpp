@@ -34,13 +34,13 @@ struct SubmitResult {
 /// may use: books on different threads need no lock.
 ///
 /// Memory follows what the book holds (see detail::BlockPool): an empty book is the record
-/// itself (sizeof(OrderBook), and a symbol longer than 23 bytes on the heap); a book of a few
-/// orders adds its blocks from the heap, 128 bytes for a side's first level and 48 more for each
-/// level's second order (a level's first order is held in the level), and makes no system call to
-/// create, fill or destroy; a book past 256 KiB of storage moves it to slabs mapped from the
-/// system, and back to the heap when it falls under 32 KiB. Destroying or assigning to a book
-/// gives its heap blocks back one by one: O(levels + blocks) for a book on the heap, O(1) in
-/// slabs.
+/// itself (sizeof(OrderBook), 152 bytes on a 64-bit target, and a symbol longer than 23 bytes on
+/// the heap); a book of a few orders adds its blocks from the heap, 88 bytes for a side's first
+/// level, 64 for its second and third, and 48 more for each level's second order (a level's
+/// first order is held in the level), and makes no system call to create, fill or destroy; a
+/// book past 256 KiB of storage moves it to slabs mapped from the system, and back to the heap
+/// when it falls under 32 KiB. Destroying or assigning to a book gives its heap blocks back one
+/// by one: O(levels + blocks) for a book on the heap, O(1) in slabs.
 ///
 /// Failure: when memory runs out, every operation either completes or throws std::bad_alloc and
 /// leaves the book exactly as it was (with a new-handler installed, running out of memory is what

@@ -87,7 +87,7 @@ class BlockPool {
   /// (at most block_bytes(size_class)): on the heap the block takes only those. The same `used`
   /// goes with the block to try_acquire() when it moves and to release().
   [[nodiscard]] void* acquire(std::size_t size_class, std::size_t used) {
-    if (slabs_ != nullptr) return slabs_->acquire(size_class);
+    if (slabs_ != nullptr) return slabs_->store.acquire(size_class);
     void* block = ::operator new(used);
     heap_bytes_ += used;
     return block;
@@ -105,8 +105,8 @@ class BlockPool {
   }
   void release(void* block, std::size_t /*size_class*/, std::size_t used) noexcept {
     // A book in slabs has no heap block but while it moves between the stores.
-    if (slabs_ != nullptr && (heap_bytes_ == 0 || slabs_->contains(block))) {
-      slabs_->release(block);
+    if (slabs_ != nullptr && (heap_bytes_ == 0 || slabs_->store.contains(block))) {
+      slabs_->store.release(block);
       return;
     }
     heap_bytes_ -= used;
@@ -120,8 +120,8 @@ class BlockPool {
   [[nodiscard]] bool upkeep_due() const noexcept {
     if (slabs_ == nullptr) {
       if (heap_bytes_ <= kHeapLimitBytes) return false;
-    } else if (heap_bytes_ == 0 && slabs_->bytes_in_use() >= kHeapReturnBytes &&
-               !slabs_->sparse()) {
+    } else if (heap_bytes_ == 0 && slabs_->store.bytes_in_use() >= kHeapReturnBytes &&
+               !slabs_->store.sparse()) {
       return false;
     }
     return !held_back();
@@ -139,28 +139,30 @@ class BlockPool {
   [[nodiscard]] bool uses_slabs() const noexcept { return slabs_ != nullptr; }
   /// Bytes of the blocks in use.
   [[nodiscard]] std::size_t bytes_in_use() const noexcept {
-    return heap_bytes_ + (slabs_ == nullptr ? 0 : slabs_->bytes_in_use());
+    return heap_bytes_ + (slabs_ == nullptr ? 0 : slabs_->store.bytes_in_use());
   }
   /// Bytes of the blocks in use on the heap (the bytes their owners use).
   [[nodiscard]] std::size_t heap_bytes() const noexcept { return heap_bytes_; }
   /// Bytes the storage holds: the heap blocks, and the slabs in use, the idle ones and the pages
   /// populated ahead of them.
   [[nodiscard]] std::size_t resident_bytes() const noexcept {
-    return heap_bytes_ + (slabs_ == nullptr ? 0 : slabs_->resident_bytes());
+    return heap_bytes_ + (slabs_ == nullptr ? 0 : slabs_->store.resident_bytes());
   }
   /// Bytes mapped from the system, resident or not.
   [[nodiscard]] std::size_t mapped_bytes() const noexcept {
-    return slabs_ == nullptr ? 0 : slabs_->mapped_bytes();
+    return slabs_ == nullptr ? 0 : slabs_->store.mapped_bytes();
   }
   /// Slabs holding at least one block in use, and idle ones (0 while the book is on the heap).
   [[nodiscard]] std::size_t slabs_in_use() const noexcept {
-    return slabs_ == nullptr ? 0 : slabs_->slabs_in_use();
+    return slabs_ == nullptr ? 0 : slabs_->store.slabs_in_use();
   }
   [[nodiscard]] std::size_t idle_slabs() const noexcept {
-    return slabs_ == nullptr ? 0 : slabs_->idle_slabs();
+    return slabs_ == nullptr ? 0 : slabs_->store.idle_slabs();
   }
   /// The slabs, null while the book is on the heap.
-  [[nodiscard]] const SlabStore* slabs() const noexcept { return slabs_.get(); }
+  [[nodiscard]] const SlabStore* slabs() const noexcept {
+    return slabs_ == nullptr ? nullptr : &slabs_->store;
+  }
 
  private:
   // What the moves between begin_moves() and end_moves() do.
@@ -176,15 +178,23 @@ class BlockPool {
   // what they were then.
   [[nodiscard]] bool held_back() const noexcept {
     const std::size_t now = bytes_in_use();
-    return held_at_ != 0 && now >= held_at_ - held_at_ / 4 && now <= held_at_ + held_at_ / 4;
+    if (slabs_ == nullptr || slabs_->held_at == 0) return false;
+    const std::size_t held_at = slabs_->held_at;
+    return now >= held_at - held_at / 4 && now <= held_at + held_at / 4;
   }
 
-  std::unique_ptr<SlabStore> slabs_;  // null until the book outgrows the heap
-  std::size_t heap_bytes_ = 0;        // of the blocks in use on the heap
-  // The bytes in use when a round last fell short of memory, 0 when none did since: no upkeep is
-  // due while the bytes in use stay within a quarter of it.
-  std::size_t held_at_ = 0;
-  Moves moves_ = Moves::None;
+  // The slabs and the state of the moves, made when the book first outgrows the heap, so that a
+  // book on the heap keeps two words here.
+  struct Slabs {
+    SlabStore store;
+    // The bytes in use when a round last fell short of memory, 0 when none did since: no
+    // upkeep is due while the bytes in use stay within a quarter of it.
+    std::size_t held_at = 0;
+    Moves moves = Moves::None;
+  };
+
+  std::unique_ptr<Slabs> slabs_;  // null until the book outgrows the heap
+  std::size_t heap_bytes_ = 0;    // of the blocks in use on the heap
 };
 
 }  // namespace orvane::detail
