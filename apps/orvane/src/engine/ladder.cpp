@@ -426,8 +426,11 @@ void Ladder::check_node(const void* node, std::size_t height, bool first_edge, b
   if (height == 0) {
     const Leaf& leaf = *static_cast<const Leaf*>(node);
     const bool only = first_edge && last_edge;
-    if (room_for(leaf.capacity) != leaf.capacity || leaf.size_class != leaf_class(leaf.capacity))
-      state.why += "leaf of no leaf size; ";
+    if (room_for(leaf.capacity) != leaf.capacity) state.why += "leaf of no leaf size; ";
+    if (BlockPool::block_bytes(leaf.size_class) < leaf.used_bytes())
+      state.why += "leaf larger than its block; ";
+    if (leaf.size_class > 0 && BlockPool::block_bytes(leaf.size_class - 1U) >= leaf.used_bytes())
+      state.why += "leaf in a block larger than it needs; ";
     if (leaf.size_class != kNodeSizeClass && !only) state.why += "small leaf beside others; ";
     if (leaf.count > leaf.capacity) state.why += "leaf over capacity; ";
     if (leaf.count == 0 && !only) state.why += "empty leaf; ";

@@ -133,6 +133,45 @@ TEST(BlockPool, ABookMovesToSlabsPastTheHeapLimitAndBackWhenItShrinks) {
   EXPECT_EQ(after, kept_bids);
 }
 
+TEST(BlockPool, ASmallSideInSlabsKeepsItsLevelsAsItsLeafGrowsAndShrinks) {
+  // A long bid level takes the book to slabs; the asks then grow a level at a time through every
+  // room of a small root leaf, and shrink back, each level with a second order in a block of its
+  // own beside the leaf in the smallest blocks' slabs. A leaf in a block too small for it would
+  // write into its neighbours.
+  OrderBook book("X");
+  rest_bids(book, 1, 12'000);
+  ASSERT_TRUE(pool_of(book).uses_slabs());
+  // Whether the asks are levels `first` up to `end`, as rested below.
+  const auto asks_are = [&](std::uint32_t first, std::uint32_t end) -> std::string {
+    std::uint32_t level = first;
+    for (const LadderLevel& at : book.asks.by_priority()) {
+      const std::vector<RestingOrder> orders(at.orders.begin(), at.orders.end());
+      if (at.ticks != 20'000 + level || orders.size() != 2 || orders[0].quantity != 1 + level ||
+          orders[1].quantity != 1'000 + level)
+        return "ask level " + std::to_string(level) + " changed";
+      ++level;
+    }
+    return level == end ? "" : "ask levels end at " + std::to_string(level);
+  };
+  for (std::uint32_t level = 0; level < 20; ++level) {
+    book.submit_order(Side::Sell, 200.0 + level * 0.01, 1 + level);
+    book.submit_order(Side::Sell, 200.0 + level * 0.01, 1'000 + level);
+    ASSERT_EQ(asks_are(0, level + 1), "");
+    ASSERT_EQ(book_violation(book) + Access::structure_violation(book.asks), "")
+        << level + 1 << " ask levels";
+  }
+  // Take the asks from the best down: the leaf shrinks as they go.
+  for (std::uint32_t level = 0; level < 20; ++level) {
+    book.submit_order(Side::Buy, 200.0 + level * 0.01, 1'001 + 2 * level);
+    ASSERT_EQ(asks_are(level + 1, 20), "");
+    ASSERT_EQ(book_violation(book) + Access::structure_violation(book.asks), "")
+        << 19 - level << " ask levels";
+  }
+  EXPECT_TRUE(pool_of(book).uses_slabs());
+  EXPECT_EQ(book.total_bid_orders(), 12'000U);
+  EXPECT_EQ(book_violation(book), "");
+}
+
 TEST(BlockPool, ChurnOnTheHeapHoldsExactlyTheBlocksInUse) {
   // Levels of two orders take a 64-byte block each; taking them and resting levels of 40 orders
   // (blocks of up to 1 KiB) in turn: the storage follows the blocks, whatever sizes came before.
