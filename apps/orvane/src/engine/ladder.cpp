@@ -66,7 +66,7 @@ void Ladder::rest_elsewhere(Ticks ticks, const RestingOrder& order, BlockPool& p
     return;
   }
   if (leaf->count == leaf->capacity) {
-    if (leaf->size_class == kNodeSizeClass) {
+    if (leaf->capacity == kLeafCapacity) {
       insert_splitting(ticks, order, pool);
       return;
     }
@@ -82,7 +82,7 @@ void Ladder::rest_elsewhere(Ticks ticks, const RestingOrder& order, BlockPool& p
 
 std::uint16_t Ladder::leaf_class(std::uint16_t capacity) noexcept {
   static_assert(sizeof(Leaf) == 24);
-  static_assert(Leaf::levels_at(kNodeSizeClass) + kLeafCapacity * sizeof(LadderLevel) ==
+  static_assert(Leaf::levels_at(kLeafCapacity) + kLeafCapacity * sizeof(LadderLevel) ==
                 BlockPool::block_bytes(kNodeSizeClass));
   static_assert(sizeof(Inner) == BlockPool::block_bytes(kNodeSizeClass));
   if (capacity == kLeafCapacity) return kNodeSizeClass;
@@ -93,8 +93,7 @@ std::uint16_t Ladder::leaf_class(std::uint16_t capacity) noexcept {
 }
 
 std::size_t Ladder::leaf_bytes(std::uint16_t capacity) noexcept {
-  return Leaf::levels_at(capacity == kLeafCapacity ? kNodeSizeClass : 0) +
-         capacity * sizeof(LadderLevel);
+  return Leaf::levels_at(capacity) + capacity * sizeof(LadderLevel);
 }
 
 Ladder::Leaf* Ladder::new_leaf(std::uint16_t capacity, void* block) noexcept {
@@ -338,7 +337,7 @@ void* Ladder::move_node(void* node, std::size_t height, BlockPool& pool) noexcep
   const auto* leaf = static_cast<const Leaf*>(node);
   void* bytes = pool.try_acquire(leaf->size_class, leaf->used_bytes());
   if (bytes == nullptr) return nullptr;
-  std::memcpy(bytes, leaf, Leaf::levels_at(leaf->size_class) + leaf->count * sizeof(LadderLevel));
+  std::memcpy(bytes, leaf, Leaf::levels_at(leaf->capacity) + leaf->count * sizeof(LadderLevel));
   auto* moved = static_cast<Leaf*>(bytes);
   if (moved->prev != nullptr) moved->prev->next = moved;
   if (moved->next != nullptr) moved->next->prev = moved;
@@ -431,7 +430,7 @@ void Ladder::check_node(const void* node, std::size_t height, bool first_edge, b
       state.why += "leaf larger than its block; ";
     if (leaf.size_class > 0 && BlockPool::block_bytes(leaf.size_class - 1U) >= leaf.used_bytes())
       state.why += "leaf in a block larger than it needs; ";
-    if (leaf.size_class != kNodeSizeClass && !only) state.why += "small leaf beside others; ";
+    if (leaf.capacity != kLeafCapacity && !only) state.why += "small leaf beside others; ";
     if (leaf.count > leaf.capacity) state.why += "leaf over capacity; ";
     if (leaf.count == 0 && !only) state.why += "empty leaf; ";
     if (!first_edge && !last_edge && leaf.count < kLeafHalf) state.why += "leaf under half full; ";

@@ -67,12 +67,12 @@ TEST(BlockPool, AnEmptyBookHoldsNothingAndASmallOneItsBlocks) {
   book.submit_order(Side::Buy, 2974.0, 10);
   book.submit_order(Side::Sell, 2980.0, 10);
   EXPECT_EQ(book.storage_bytes(), 2 * leaf(2) + 3 * 48U);
-  // Three, then seven levels a side: the leaves grow one level at a time up to three, then to
-  // room for seven.
+  // Three, four, then seven levels a side: the leaves grow one level at a time up to three,
+  // then to room for five and seven.
   book.submit_order(Side::Buy, 2973.0, 10);
   EXPECT_EQ(book.storage_bytes(), leaf(3) + leaf(2) + 3 * 48U);
   book.submit_order(Side::Buy, 2972.0, 10);
-  EXPECT_EQ(book.storage_bytes(), leaf(7) + leaf(2) + 3 * 48U);
+  EXPECT_EQ(book.storage_bytes(), leaf(5) + leaf(2) + 3 * 48U);
   for (int level = 0; level < 3; ++level)
     book.submit_order(Side::Buy, 2969.0 - level, 10);
   for (int level = 0; level < 5; ++level)

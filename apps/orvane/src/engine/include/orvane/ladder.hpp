@@ -44,16 +44,15 @@ struct LadderLevel {
 /// (2 KiB), inner nodes of up to 128 children (2 KiB), all keyed by rank, the price turned so
 /// that the best level ranks highest. A side's first leaf starts small: a 24-byte header and
 /// room for one level (88 bytes), moved to a block with room for more each time it fills (2, 3,
-/// 7, 15 levels), until it is a full-size leaf that splits as below; a root leaf whose levels
-/// fall to a quarter of its room or less moves to the smallest room for twice them. So a thin
-/// side costs about what its levels hold, whatever it held before. The
-/// leaves are chained, and the last leaf, which holds the best levels, is kept at hand: the
-/// matching walk starts there and reads backwards, emptied best levels come off its end, and an
-/// order resting in the best leaf's price range is placed without a descent. The best level's
-/// price is also kept in the ladder's own record, so that an opposite order that trades with
-/// nothing, and an order joining the best level, need no node to tell. Levels are only ever
-/// removed at the best end, so the tree never merges nodes: a leaf or inner node leaves the tree
-/// when the last of it goes.
+/// 5, 7, 11, 15, 23 levels), until it is a full-size leaf that splits as below; a root leaf whose
+/// levels fall to a quarter of its room or less moves to the smallest room for twice them. So a
+/// thin side costs about what its levels hold, whatever it held before. The leaves are chained, and
+/// the last leaf, which holds the best levels, is kept at hand: the matching walk starts there and
+/// reads backwards, emptied best levels come off its end, and an order resting in the best leaf's
+/// price range is placed without a descent. The best level's price is also kept in the ladder's own
+/// record, so that an opposite order that trades with nothing, and an order joining the best level,
+/// need no node to tell. Levels are only ever removed at the best end, so the tree never merges
+/// nodes: a leaf or inner node leaves the tree when the last of it goes.
 ///
 /// Splits: a full leaf splits into two of 16 levels, except at the tree's own outer ends: when
 /// the new level lands past the best level of the best leaf, or before the first level of the
@@ -64,7 +63,7 @@ struct LadderLevel {
 /// at least 64 children, whatever the order of insertions and removals.
 ///
 /// Worst case: finding or creating a level costs O(log L) (a descent of at most a few nodes and
-/// a shift of at most 30 levels in a leaf, or a copy of at most 15 when a small first leaf
+/// a shift of at most 30 levels in a leaf, or a copy of at most 23 when a small first leaf
 /// grows), wherever the level lands; reaching the best level
 /// and removing best levels cost O(1) per level; the order total is kept as orders rest and
 /// leave, so reading it costs O(1). Memory, for any order of operations: at most 128 bytes a
@@ -232,32 +231,32 @@ class Ladder {
   // A leaf's levels follow its header in its block. A full-size leaf (2 KiB) holds kLeafCapacity
   // of them from its second 64 bytes, so that in slabs each level is one cache line. A root
   // leaf that has not filled one yet is small: its levels follow the bare header, and its room
-  // grows 1, 2, 3, 7, 15 levels (kSmallLeafRoom), its block exactly that much on the heap
-  // and the smallest size class that holds it in slabs.
+  // grows 1, 2, 3, 5, 7, 11, 15, 23 levels (kSmallLeafRoom), its block exactly that much on the
+  // heap and the smallest size class that holds it in slabs.
   struct Leaf {
     Leaf* prev;  // towards worse prices
     Leaf* next;  // towards better prices
     std::uint32_t count;
     std::uint16_t capacity;    // levels it has room for
-    std::uint16_t size_class;  // of its block: kNodeSizeClass for a full-size leaf
+    std::uint16_t size_class;  // of its block in slabs
     // worst first, best last
     [[nodiscard]] LadderLevel* levels() noexcept {
       return reinterpret_cast<LadderLevel*>(reinterpret_cast<std::byte*>(this) +
-                                            levels_at(size_class));
+                                            levels_at(capacity));
     }
     [[nodiscard]] const LadderLevel* levels() const noexcept {
       return reinterpret_cast<const LadderLevel*>(reinterpret_cast<const std::byte*>(this) +
-                                                  levels_at(size_class));
+                                                  levels_at(capacity));
     }
     // Bytes of the leaf's block that it uses: the heap block's size.
     [[nodiscard]] std::size_t used_bytes() const noexcept {
-      return levels_at(size_class) + capacity * sizeof(LadderLevel);
+      return levels_at(capacity) + capacity * sizeof(LadderLevel);
     }
-    [[nodiscard]] static constexpr std::size_t levels_at(std::size_t size_class) noexcept {
-      return size_class == kNodeSizeClass ? sizeof(LadderLevel) : sizeof(Leaf);
+    [[nodiscard]] static constexpr std::size_t levels_at(std::size_t capacity) noexcept {
+      return capacity == kLeafCapacity ? sizeof(LadderLevel) : sizeof(Leaf);
     }
   };
-  static constexpr std::uint16_t kSmallLeafRoom[] = {1, 2, 3, 7, 15};
+  static constexpr std::uint16_t kSmallLeafRoom[] = {1, 2, 3, 5, 7, 11, 15, 23};
   struct Inner {
     std::uint32_t count;             // children
     Rank keys[kInnerChildren - 1];   // keys[i]: the lowest rank under children[i + 1]
