@@ -55,7 +55,8 @@ TEST(BlockPool, AnEmptyBookHoldsNothingAndASmallOneItsBlocks) {
   book.submit_order(Side::Sell, 2980.0, 10);
   // A side's first leaf is a 24-byte header and room for one level of 64 bytes, the level's
   // first order inline in it.
-  const auto leaf = [](std::size_t room) { return 24 + 64 * room; };
+  const auto leaf = [](std::size_t room) -> std::size_t { return 24 + 64 * room; };
+  constexpr std::size_t kOrderBlock = 48;
   EXPECT_EQ(book.storage_bytes(), 2 * leaf(1));
   // A second level a side: each root leaf moves to room for two, its old block given back.
   book.submit_order(Side::Buy, 2974.0, 10);
@@ -63,26 +64,26 @@ TEST(BlockPool, AnEmptyBookHoldsNothingAndASmallOneItsBlocks) {
   EXPECT_EQ(book.storage_bytes(), 2 * leaf(2));
   // A second order on a level takes a block of one order: 48 of its 64 bytes on the heap.
   book.submit_order(Side::Buy, 2975.0, 10);
-  EXPECT_EQ(book.storage_bytes(), 2 * leaf(2) + 48U);
+  EXPECT_EQ(book.storage_bytes(), 2 * leaf(2) + kOrderBlock);
   book.submit_order(Side::Buy, 2974.0, 10);
   book.submit_order(Side::Sell, 2980.0, 10);
-  EXPECT_EQ(book.storage_bytes(), 2 * leaf(2) + 3 * 48U);
+  EXPECT_EQ(book.storage_bytes(), 2 * leaf(2) + 3 * kOrderBlock);
   // Three, four, then seven levels a side: the leaves grow one level at a time up to three,
   // then to room for five and seven.
   book.submit_order(Side::Buy, 2973.0, 10);
-  EXPECT_EQ(book.storage_bytes(), leaf(3) + leaf(2) + 3 * 48U);
+  EXPECT_EQ(book.storage_bytes(), leaf(3) + leaf(2) + 3 * kOrderBlock);
   book.submit_order(Side::Buy, 2972.0, 10);
-  EXPECT_EQ(book.storage_bytes(), leaf(5) + leaf(2) + 3 * 48U);
+  EXPECT_EQ(book.storage_bytes(), leaf(5) + leaf(2) + 3 * kOrderBlock);
   for (int level = 0; level < 3; ++level)
     book.submit_order(Side::Buy, 2969.0 - level, 10);
   for (int level = 0; level < 5; ++level)
     book.submit_order(Side::Sell, 2985.0 + level, 10);
-  EXPECT_EQ(book.storage_bytes(), 2 * leaf(7) + 3 * 48U);
+  EXPECT_EQ(book.storage_bytes(), 2 * leaf(7) + 3 * kOrderBlock);
   EXPECT_EQ(pool_violation(book), "");
   // Taking the asks whole gives their leaf back.
   book.submit_order(Side::Buy, 3000.0, 80);
   EXPECT_EQ(book.total_ask_orders(), 0U);
-  EXPECT_EQ(book.storage_bytes(), leaf(7) + 2 * 48U);
+  EXPECT_EQ(book.storage_bytes(), leaf(7) + 2 * kOrderBlock);
   // One bid level left: its leaf shrinks to room for two, and goes when it empties.
   book.submit_order(Side::Sell, 2967.0, 80);
   EXPECT_EQ(book.total_bid_orders(), 1U);
