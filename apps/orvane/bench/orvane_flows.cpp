@@ -3,7 +3,7 @@
 // engine says its books hold and the anonymous memory the kernel says the process holds; or the
 // percentiles of the submissions' latencies; or checks that both engines agree on a flow.
 //
-//   orvane_flows --engine orvane|plain --flow NAME --orders N [--seed S]
+//   orvane_flows --engine orvane|plain|array --flow NAME --orders N [--seed S]
 //                [--latency] [--no-huge-pages]
 //   orvane_flows --verify --flow NAME --orders N [--seed S]
 //   orvane_flows --list
@@ -11,7 +11,8 @@
 // --list prints the names of the flows, one a line. --latency times every submission alone;
 // --no-huge-pages turns transparent huge pages off for the process, as on a machine that grants
 // none. Run each measurement in a fresh process so that its peak memory and its page faults are its
-// own.
+// own. The array book holds only the flows whose range of prices it can index (array_limits): for
+// any other it prints why and exits with status 3.
 #include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -73,7 +74,8 @@ std::optional<Options> parse(int argc, char** argv) {
       return std::nullopt;
     }
   }
-  const bool engine_known = options.engine == "orvane" || options.engine == "plain";
+  const bool engine_known =
+      options.engine == "orvane" || options.engine == "plain" || options.engine == "array";
   if (options.list) return options;
   if (!options.flow || options.orders == 0 || (!options.verify && !engine_known))
     return std::nullopt;
@@ -112,6 +114,12 @@ std::uint64_t percentile(const std::vector<std::uint64_t>& sorted, double q) {
   return sorted[std::clamp<std::size_t>(rank, 1, sorted.size()) - 1];
 }
 
+// The array book's limits for the run `options` asks for, from a pass over its flow that is not
+// timed; nullopt when the array book cannot hold the flow.
+std::optional<orvane::flows::ArrayLimits> array_limits(const Options& options) {
+  return orvane::flows::array_limits(*options.flow, options.orders, options.seed);
+}
+
 int report_latency(const Options& options) {
   std::vector<std::uint64_t> latencies(options.orders);  // zeroed: its pages are touched now
   const std::uint64_t timer_ns = orvane::flows::timer_overhead_ns();
@@ -120,6 +128,9 @@ int report_latency(const Options& options) {
   if (options.engine == "plain") {
     Market<orvane::flows::PlainBook> market(*options.flow);
     trades = run_flow_timed(market, *options.flow, options.seed, latencies);
+  } else if (options.engine == "array") {
+    orvane::flows::ArrayBook book("FLOWS", *array_limits(options));
+    trades = run_flow_timed(book, *options.flow, options.seed, latencies);
   } else {
     Market<orvane::OrderBook> market(*options.flow);
     trades = run_flow_timed(market, *options.flow, options.seed, latencies);
@@ -156,8 +167,18 @@ Run run_engine(const Options& options, bool digests) {
   return measured;
 }
 
+Run run_array(const Options& options, bool digests) {
+  orvane::flows::ArrayBook book("FLOWS", *array_limits(options));
+  Run measured;
+  measured.outcome = run_flow(book, *options.flow, options.orders, options.seed, digests);
+  measured.storage_bytes = book.mapped_bytes();
+  measured.anonymous_kib = resident_anonymous_kib();
+  return measured;
+}
+
 Run run(const Options& options, bool digests) {
   if (options.engine == "plain") return run_engine<orvane::flows::PlainBook>(options, digests);
+  if (options.engine == "array") return run_array(options, digests);
   return run_engine<orvane::OrderBook>(options, digests);
 }
 
@@ -166,9 +187,15 @@ int verify(Options options) {
   const FlowOutcome ours = run(options, true).outcome;
   options.engine = "plain";
   const FlowOutcome plain = run(options, true).outcome;
-  const bool agree = ours.trades == plain.trades && ours.results_digest == plain.results_digest &&
-                     ours.depth_digest == plain.depth_digest &&
-                     ours.book_digest == plain.book_digest;
+  const auto same = [&ours](const FlowOutcome& other) {
+    return ours.trades == other.trades && ours.results_digest == other.results_digest &&
+           ours.depth_digest == other.depth_digest && ours.book_digest == other.book_digest;
+  };
+  bool agree = same(plain);
+  if (array_limits(options)) {
+    options.engine = "array";
+    agree = agree && same(run(options, true).outcome);
+  }
   std::printf("flow=%s orders=%llu trades=%llu %s\n",
               std::string(orvane::flows::flow_name(*options.flow)).c_str(),
               static_cast<unsigned long long>(options.orders),
@@ -181,11 +208,12 @@ int verify(Options options) {
 int main(int argc, char** argv) {
   const std::optional<Options> options = parse(argc, argv);
   if (!options) {
-    std::fprintf(stderr,
-                 "usage: orvane_flows --engine orvane|plain --flow NAME --orders N [--seed S]\n"
-                 "                    [--latency] [--no-huge-pages]\n"
-                 "       orvane_flows --verify --flow NAME --orders N [--seed S]\n"
-                 "       orvane_flows --list\n");
+    std::fprintf(
+        stderr,
+        "usage: orvane_flows --engine orvane|plain|array --flow NAME --orders N [--seed S]\n"
+        "                    [--latency] [--no-huge-pages]\n"
+        "       orvane_flows --verify --flow NAME --orders N [--seed S]\n"
+        "       orvane_flows --list\n");
     return 2;
   }
   if (options->list) {
@@ -198,6 +226,14 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (options->verify) return verify(*options);
+  if (options->engine == "array" && !array_limits(*options)) {
+    std::fprintf(stderr, "orvane_flows: the array book cannot hold flow %s: %s\n",
+                 std::string(orvane::flows::flow_name(*options->flow)).c_str(),
+                 orvane::flows::book_count(*options->flow) == 1
+                     ? "its range or orders are too large"
+                     : "it has many books");
+    return 3;
+  }
   if (options->latency) return report_latency(*options);
   const Run result = run(*options, false);
   std::printf(

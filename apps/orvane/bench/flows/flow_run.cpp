@@ -46,6 +46,15 @@ std::uint64_t book_digest(const PlainBook& book) {
   return digest.value();
 }
 
+std::uint64_t book_digest(const ArrayBook& book) {
+  Digest digest;
+  book.for_each_resting(
+      [&digest](Side side, Ticks ticks, std::uint64_t id, double price, std::uint32_t quantity) {
+        add_resting(digest, side, ticks, id, price, quantity);
+      });
+  return digest.value();
+}
+
 std::string market_symbol(std::uint64_t number) {
   char text[24];
   std::snprintf(text, sizeof text, "SYM%05llu", static_cast<unsigned long long>(number));

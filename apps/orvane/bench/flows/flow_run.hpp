@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "flows/array_engine.hpp"
 #include "flows/order_flow.hpp"
 #include "flows/plain_engine.hpp"
 #include "orvane/order_book.hpp"
@@ -40,6 +41,7 @@ class Digest {
 
 [[nodiscard]] std::uint64_t book_digest(const OrderBook& book);
 [[nodiscard]] std::uint64_t book_digest(const PlainBook& book);
+[[nodiscard]] std::uint64_t book_digest(const ArrayBook& book);
 
 /// The symbol of a market's `number`th book: "SYM00042".
 [[nodiscard]] std::string market_symbol(std::uint64_t number);

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Reads flows.tsv (written by run_flows.sh) and prints the flow suite's table in Markdown:
 per flow and size, the medians over the rounds of each engine's ns per order and peak MB, and the
-medians of the round-by-round ratios of Orvane to the plain engine (and to the earlier build, when
-it was measured). With --chart-data DIR it also writes one file per flow for plot_flows.sh."""
+medians of the round-by-round ratios of Orvane to each other engine: the plain engine, the array
+book (on the flows it holds) and the earlier build, when it was measured. With --chart-data DIR it also writes one file per flow for plot_flows.sh."""
 import argparse
 import csv
 import statistics
@@ -39,7 +39,9 @@ def main():
             flows.append(row["flow"])
         key = (row["flow"], int(row["orders"]), int(row["round"]))
         runs[key][row["engine"]] = (number(row["ns_per_order"]), number(row["peak_kib"]))
-    engines = sorted({e for r in runs.values() for e in r}, key=["orvane", "plain", "before"].index)
+    engines = sorted({e for r in runs.values() for e in r},
+                     key=["orvane", "plain", "array", "before"].index)
+    others = [e for e in engines if e != "orvane"]
     sizes = sorted({k[1] for k in runs})
 
     def figures(flow, orders, engine, index):
@@ -54,9 +56,8 @@ def main():
     head = ["flow", "orders"]
     for engine in engines:
         head += [f"{engine} ns/order", f"{engine} peak MB"]
-    head += ["time vs plain", "memory vs plain"]
-    if "before" in engines:
-        head += ["time vs before", "memory vs before"]
+    for other in others:
+        head += [f"time vs {other}", f"memory vs {other}"]
     print("| " + " | ".join(head) + " |")
     print("|" + "---|" * len(head))
     for flow in flows:
@@ -66,7 +67,7 @@ def main():
                 kib = median(figures(flow, orders, engine, 1))
                 cells += [show(median(figures(flow, orders, engine, 0))),
                           show(None if kib is None else kib / 1024)]
-            for other in ["plain", "before"] if "before" in engines else ["plain"]:
+            for other in others:
                 cells += [show(median(ratios(flow, orders, other, 0)), 2),
                           show(median(ratios(flow, orders, other, 1)), 2)]
             print("| " + " | ".join(cells) + " |")

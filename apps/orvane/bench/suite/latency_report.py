@@ -10,7 +10,7 @@ from collections import defaultdict
 from pathlib import Path
 
 PERCENTILES = ["p50", "p99", "p99.9", "p99.99", "max"]
-SERIES = [("orvane", "on"), ("orvane", "off"), ("plain", "on"), ("plain", "off")]
+SERIES = [(engine, pages) for engine in ["orvane", "plain", "array"] for pages in ["on", "off"]]
 
 
 def main():

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Runs the flow suite: every flow at 1e4, 1e5 and 1e6 orders through Orvane and the plain
-# yardstick engine, each run a fresh process, the two engines in turn, for several rounds; checks
-# once per flow and size that both engines agree; writes one line per run to flows.tsv beside
+# Runs the flow suite: every flow at 1e4, 1e5 and 1e6 orders through Orvane and the two yardstick
+# engines (the plain engine, and the array book on the flows it can hold), each run a fresh
+# process, the engines in turn, for several rounds; checks once per flow and size that the engines
+# agree; writes one line per run to flows.tsv beside
 # this script (flow, orders, engine, round, ns per order, peak resident KiB, and at the end of the
 # run the KiB of storage the engine says its books hold and the resident anonymous KiB).
 #
@@ -26,17 +27,20 @@ for flow in "${flows[@]}"; do
 done
 
 # measure ENGINE-NAME DRIVER FLOW ORDERS ROUND: one line of flows.tsv. A run that fails records
-# "timeout" (past the limit) or "failed" (a driver from before the flow existed, say) in every
-# figure; a driver from before a field was printed records "-" in that field.
+# "timeout" (past the limit), "unheld" (a flow the array book cannot hold) or "failed" (a driver
+# from before the flow existed, say) in every figure; a driver from before a field was printed
+# records "-" in that field.
 measure() {
   local line status=0
   printf '%s\t%s\t%s\t%s' "$3" "$4" "$1" "$5"
-  line="$(timeout "$limit" "$2" --engine "${1/before/orvane}" --flow "$3" --orders "$4")" ||
-    status=$?
+  line="$(timeout "$limit" "$2" --engine "${1/before/orvane}" --flow "$3" --orders "$4" \
+    2>/dev/null)" || status=$?
   local name
   for name in ns_per_order peak_kib storage_kib rss_anon_kib; do
     if [ "$status" -eq 124 ]; then
       printf '\ttimeout'
+    elif [ "$status" -eq 3 ]; then
+      printf '\tunheld'
     elif [ "$status" -ne 0 ]; then
       printf '\tfailed'
     elif [[ " $line" == *" $name="* ]]; then
@@ -48,7 +52,7 @@ measure() {
   printf '\n'
 }
 
-engines=(orvane plain)
+engines=(orvane plain array)
 if [ -n "$before" ]; then engines+=(before); fi
 # Every run of every round, as flows.tsv holds them. Each round starts with the next engine, so
 # that none always runs first after another flow's run (the first run after a large one often

@@ -1,9 +1,11 @@
-// Every flow of the flow suite, small, through the engine and through the plain yardstick engine:
-// both must hand back the same orders and fills, read the same depth and leave the same books.
+// Every flow of the flow suite, small, through the engine and through the yardstick engines (the
+// plain engine, and the array book where it can hold the flow): all must hand back the same
+// orders and fills, read the same depth and leave the same books.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +46,15 @@ TEST_P(FlowAgreement, EngineAndPlainEngineAgree) {
       ASSERT_EQ(market[index].total_bid_orders(), plain[index].total_bid_orders()) << index;
       ASSERT_EQ(market[index].total_ask_orders(), plain[index].total_ask_orders()) << index;
     }
+    const std::optional<ArrayLimits> limits = array_limits(GetParam(), orders, 1);
+    ASSERT_EQ(limits.has_value(), book_count(GetParam()) == 1);
+    if (!limits) continue;
+    ArrayBook array("FLOWS", *limits);
+    const FlowOutcome indexed = run_flow(array, GetParam(), orders, 1, true);
+    EXPECT_EQ(indexed.trades, ours.trades);
+    EXPECT_EQ(indexed.results_digest, ours.results_digest) << "the array book's fills differ";
+    EXPECT_EQ(indexed.depth_digest, ours.depth_digest) << "the array book's depth differs";
+    EXPECT_EQ(indexed.book_digest, ours.book_digest) << "the array book's resting orders differ";
   }
 }
 
@@ -53,6 +64,47 @@ INSTANTIATE_TEST_SUITE_P(Flows, FlowAgreement, ::testing::ValuesIn(kAllFlows),
                            std::erase(name, '-');
                            return name;
                          });
+
+// The array book against the engine order by order, on what its flows rarely do: a side emptied
+// and refilled, the best price stepping over empty ticks, partial fills, an order of quantity 0
+// that would cross, orders at the edges of its range.
+TEST(ArrayBook, MatchesTheEngineOrderByOrder) {
+  struct Step {
+    Side side;
+    double price;
+    std::uint32_t quantity;
+  };
+  const std::vector<Step> steps = {
+      {Side::Sell, 100.05, 5}, {Side::Sell, 100.01, 3}, {Side::Sell, 100.01, 4},
+      {Side::Buy, 100.00, 0},  {Side::Buy, 100.02, 0},  {Side::Buy, 100.01, 5},
+      {Side::Buy, 100.10, 20}, {Side::Buy, 99.00, 2},   {Side::Buy, 99.50, 1},
+      {Side::Sell, 98.00, 3},  {Side::Sell, 99.00, 40}, {Side::Buy, 100.10, 40},
+      {Side::Sell, 98.00, 1},  {Side::Buy, 100.10, 1},
+  };
+  OrderBook book("X");
+  ArrayBook array("X", ArrayLimits{price_to_ticks(98.00), price_to_ticks(100.10), steps.size()});
+  for (std::size_t n = 0; n < steps.size(); ++n) {
+    SCOPED_TRACE(n);
+    const Step& step = steps[n];
+    const SubmitResult ours = book.submit_order(step.side, step.price, step.quantity);
+    const ArrayBook::Result theirs = array.submit_order(step.side, step.price, step.quantity);
+    EXPECT_EQ(theirs.order.id, ours.order.id);
+    EXPECT_EQ(theirs.order.quantity, ours.order.quantity);
+    ASSERT_EQ(theirs.trades.size(), ours.trades.size());
+    for (std::size_t k = 0; k < ours.trades.size(); ++k) {
+      EXPECT_EQ(theirs.trades[k].trade_id, ours.trades[k].trade_id);
+      EXPECT_EQ(theirs.trades[k].buy_order_id, ours.trades[k].buy_order_id);
+      EXPECT_EQ(theirs.trades[k].sell_order_id, ours.trades[k].sell_order_id);
+      EXPECT_EQ(theirs.trades[k].price, ours.trades[k].price);
+      EXPECT_EQ(theirs.trades[k].quantity, ours.trades[k].quantity);
+    }
+    EXPECT_EQ(array.best_bid(), book.best_bid());
+    EXPECT_EQ(array.best_ask(), book.best_ask());
+    EXPECT_EQ(array.total_bid_orders(), book.total_bid_orders());
+    EXPECT_EQ(array.total_ask_orders(), book.total_ask_orders());
+    EXPECT_EQ(book_digest(array), book_digest(book));
+  }
+}
 
 // The flows of many books keep the shape they are named for: the generator's own account of
 // each book (what rests, when a side is taken whole, when an instrument is delisted) must match
