@@ -116,7 +116,9 @@ class BlockPool {
   /// Whether the owner should run the moves: the book outgrew the heap or shrank back under
   /// kHeapReturnBytes, blocks remain in the store it left, or its slabs are sparse. After a
   /// round that fell short of memory, the next is due once the blocks in use have changed by
-  /// a quarter, so that a starved book does not walk its storage at every submission.
+  /// a quarter, so that a starved book does not walk its storage at every submission. (A book
+  /// on the heap that cannot get even the slabs' record retries that one allocation at its next
+  /// submission, walking nothing.)
   [[nodiscard]] bool upkeep_due() const noexcept {
     if (slabs_ == nullptr) {
       if (heap_bytes_ <= kHeapLimitBytes) return false;
