@@ -44,8 +44,7 @@ std::uint32_t Ladder::position_in(const Leaf& leaf, Rank key) const noexcept {
 
 void Ladder::rest_elsewhere(Ticks ticks, const RestingOrder& order, BlockPool& pool) {
   if (root_ == nullptr) {
-    last_ = new_leaf(kSmallLeafRoom[0],
-                     pool.acquire(leaf_class(kSmallLeafRoom[0]), leaf_bytes(kSmallLeafRoom[0])));
+    last_ = new_leaf(kSmallLeafRoom[0], acquire_leaf(kSmallLeafRoom[0], pool));
     root_ = last_;
   }
   const Rank key = rank(ticks);
@@ -87,13 +86,18 @@ std::uint16_t Ladder::leaf_class(std::uint16_t capacity) noexcept {
   static_assert(sizeof(Inner) == BlockPool::block_bytes(kNodeSizeClass));
   if (capacity == kLeafCapacity) return kNodeSizeClass;
   std::uint16_t size_class = 0;
-  while (BlockPool::block_bytes(size_class) < leaf_bytes(capacity))
+  while (BlockPool::block_bytes(size_class) < Leaf::bytes_for(capacity))
     ++size_class;
   return size_class;
 }
 
-std::size_t Ladder::leaf_bytes(std::uint16_t capacity) noexcept {
-  return Leaf::levels_at(capacity) + capacity * sizeof(LadderLevel);
+// A block for a leaf with room for `capacity` levels: on the heap exactly its bytes.
+void* Ladder::acquire_leaf(std::uint16_t capacity, BlockPool& pool) {
+  return pool.acquire(leaf_class(capacity), Leaf::bytes_for(capacity));
+}
+
+void* Ladder::try_acquire_leaf(std::uint16_t capacity, BlockPool& pool) noexcept {
+  return pool.try_acquire(leaf_class(capacity), Leaf::bytes_for(capacity));
 }
 
 Ladder::Leaf* Ladder::new_leaf(std::uint16_t capacity, void* block) noexcept {
@@ -112,14 +116,14 @@ std::uint16_t Ladder::room_for(std::uint32_t levels) noexcept {
 // can be small: a tree of more than one leaf grew from a full-size one.
 void Ladder::grow_root_leaf(BlockPool& pool) {
   const std::uint16_t capacity = room_for(last_->capacity + 1U);
-  move_root_leaf(pool.acquire(leaf_class(capacity), leaf_bytes(capacity)), capacity, pool);
+  move_root_leaf(acquire_leaf(capacity, pool), capacity, pool);
 }
 
 // Moves the root leaf, holding a quarter of its room or less, to the smallest room for twice its
 // levels (so that it does not grow again at once). Short of memory it stays.
 void Ladder::shrink_root_leaf(BlockPool& pool) noexcept {
   const std::uint16_t capacity = room_for(2 * last_->count);
-  if (void* block = pool.try_acquire(leaf_class(capacity), leaf_bytes(capacity)); block != nullptr)
+  if (void* block = try_acquire_leaf(capacity, pool); block != nullptr)
     move_root_leaf(block, capacity, pool);
 }
 
@@ -335,7 +339,7 @@ void* Ladder::move_node(void* node, std::size_t height, BlockPool& pool) noexcep
     return bytes;
   }
   const auto* leaf = static_cast<const Leaf*>(node);
-  void* bytes = pool.try_acquire(leaf->size_class, leaf->used_bytes());
+  void* bytes = try_acquire_leaf(leaf->capacity, pool);
   if (bytes == nullptr) return nullptr;
   std::memcpy(bytes, leaf, Leaf::levels_at(leaf->capacity) + leaf->count * sizeof(LadderLevel));
   auto* moved = static_cast<Leaf*>(bytes);

@@ -249,7 +249,8 @@ class Ladder {
                                                   levels_at(capacity));
     }
     // Bytes of the leaf's block that it uses: the heap block's size.
-    [[nodiscard]] std::size_t used_bytes() const noexcept {
+    [[nodiscard]] std::size_t used_bytes() const noexcept { return bytes_for(capacity); }
+    [[nodiscard]] static constexpr std::size_t bytes_for(std::size_t capacity) noexcept {
       return levels_at(capacity) + capacity * sizeof(LadderLevel);
     }
     [[nodiscard]] static constexpr std::size_t levels_at(std::size_t capacity) noexcept {
@@ -285,9 +286,10 @@ class Ladder {
   void move_root_leaf(void* block, std::uint16_t capacity, BlockPool& pool) noexcept;
   static void release_leaf(Leaf* leaf, BlockPool& pool) noexcept;
   [[nodiscard]] static Leaf* new_leaf(std::uint16_t capacity, void* block) noexcept;
+  [[nodiscard]] static void* acquire_leaf(std::uint16_t capacity, BlockPool& pool);
+  [[nodiscard]] static void* try_acquire_leaf(std::uint16_t capacity, BlockPool& pool) noexcept;
   [[nodiscard]] static std::uint16_t room_for(std::uint32_t levels) noexcept;
   [[nodiscard]] static std::uint16_t leaf_class(std::uint16_t capacity) noexcept;
-  [[nodiscard]] static std::size_t leaf_bytes(std::uint16_t capacity) noexcept;
   void remove_best_leaves(std::size_t count, BlockPool& pool) noexcept;
   void insert_into_parents(const PathStep* path, std::size_t depth, Rank key, void* right,
                            void* const* spare) noexcept;
