@@ -173,6 +173,30 @@ TEST(BlockPool, ASmallSideInSlabsKeepsItsLevelsAsItsLeafGrowsAndShrinks) {
   EXPECT_EQ(book_violation(book), "");
 }
 
+TEST(BlockPool, AThinSideGrownAndDrainedToAnyLengthHoldsUnder256BytesALevel) {
+  // One order a level, so the side's storage is its root leaf alone: grown to every length up to
+  // a full-size leaf, from either end, then drained from the best to every length, each step
+  // must keep the leaf under 256 bytes a level it holds (room for under four levels a level).
+  for (std::uint32_t grown = 1; grown <= 31; ++grown) {
+    for (const bool towards_best : {true, false}) {
+      SCOPED_TRACE(std::to_string(grown) + (towards_best ? " towards the best" : " away"));
+      OrderBook book("X");
+      for (std::uint32_t n = 0; n < grown; ++n) {
+        const std::uint32_t level = towards_best ? n : grown - 1 - n;
+        book.submit_order(Side::Buy, 100.0 + level * 0.01, 1);
+        ASSERT_LT(book.storage_bytes(), 256U * book.bids.level_count());
+      }
+      for (std::uint32_t left = grown; left > 0; --left) {
+        book.submit_order(Side::Sell, 100.0 + (left - 1) * 0.01, 1);
+        ASSERT_EQ(book.bids.level_count(), left - 1);
+        ASSERT_LT(book.storage_bytes(), 256U * book.bids.level_count() + 1);
+        ASSERT_EQ(Access::structure_violation(book.bids), "");
+      }
+      EXPECT_EQ(book.storage_bytes(), 0U);
+    }
+  }
+}
+
 TEST(BlockPool, ChurnOnTheHeapHoldsExactlyTheBlocksInUse) {
   // Levels of two orders take a 64-byte block each; taking them and resting levels of 40 orders
   // (blocks of up to 1 KiB) in turn: the storage follows the blocks, whatever sizes came before.

@@ -69,10 +69,10 @@ struct LadderLevel {
 /// leave, so reading it costs O(1). Memory, for any order of operations: at most 128 bytes a
 /// level in leaves and 3 in inner nodes, plus 2 leaves and 2 inner nodes a tree level at the
 /// edges (4 KiB + 4 KiB x height); a book built from one end takes 66 bytes a level; a side of one
-/// leaf, with room for less than 4 levels a level it holds, under 256 bytes a level, and 88 bytes
-/// for a side of one level. A side that never held an
-/// order holds nothing, nor does an emptied one. A level's orders take at most 256 bytes an
-/// order more (see PriceLevel).
+/// leaf, with room for less than 4 levels a level it holds, under 256 bytes a level (88 bytes for
+/// a side's first level; a side of one level that held three keeps room for three, 216 bytes). A
+/// side that never held an order holds nothing, nor does an emptied one. A level's orders take at
+/// most 256 bytes an order more (see PriceLevel).
 ///
 /// Running out of memory: rest() either completes or throws std::bad_alloc with the ladder as it
 /// was (a split takes every node it needs before it changes anything).
