@@ -125,6 +125,8 @@ bool SlabStore::contains(const void* block) const noexcept {
   });
 }
 
+static_assert(SlabStore::blocks_per_slab(kBlockSizeClasses - 1) == 16);
+
 SlabStore::Slab* SlabStore::slab_of(const void* block) noexcept {
   const std::size_t offset = reinterpret_cast<std::uintptr_t>(block) & (kSlabBytes - 1);
   // The header of a block's slab; the pool owns both, so dropping const here is its own business.
@@ -193,8 +195,9 @@ void* SlabStore::take_block(Slab* slab) noexcept {
     unpoison(block, bytes);
     slab->free_list = static_cast<FreeBlock*>(block)->next;
   } else {
-    ++slab->carved;  // slot 0 is the header
-    block = reinterpret_cast<std::byte*>(slab) + slab->carved * bytes;
+    // The blocks end where the slab ends; the header sits before the first.
+    const std::size_t first = kSlabBytes - slab->capacity * bytes;
+    block = reinterpret_cast<std::byte*>(slab) + first + slab->carved++ * bytes;
     unpoison(block, bytes);
   }
   bytes_in_use_ += bytes;
@@ -258,7 +261,7 @@ SlabStore::Slab* SlabStore::open_slab(std::size_t size_class, std::byte* base) n
   ++slabs_in_use_;
   floor_slabs_ =
       std::max(floor_slabs_, std::clamp(slabs_in_use_ / 2, std::size_t{1}, kMostFloorSlabs));
-  const auto capacity = static_cast<std::uint32_t>(kSlabBytes / block_bytes(size_class) - 1);
+  const auto capacity = static_cast<std::uint32_t>(blocks_per_slab(size_class));
   unpoison(base, sizeof(Slab));
   poison(base + sizeof(Slab), kSlabBytes - sizeof(Slab));
   auto* slab = ::new (base) Slab{

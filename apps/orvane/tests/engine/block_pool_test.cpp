@@ -56,13 +56,14 @@ TEST(BlockPool, AnEmptyBookHoldsNothingAndASmallOneItsBlocks) {
   // A side's first leaf is a 24-byte header and room for one level of 64 bytes, the level's
   // first order inline in it.
   const auto leaf = [](std::size_t room) -> std::size_t { return 24 + 64 * room; };
-  constexpr std::size_t kOrderBlock = 48;
+  constexpr std::size_t kOrderBlock = 44;
   EXPECT_EQ(book.storage_bytes(), 2 * leaf(1));
   // A second level a side: each root leaf moves to room for two, its old block given back.
   book.submit_order(Side::Buy, 2974.0, 10);
   book.submit_order(Side::Sell, 2981.0, 10);
   EXPECT_EQ(book.storage_bytes(), 2 * leaf(2));
-  // A second order on a level takes a block of one order: 48 of its 64 bytes on the heap.
+  // A second order on a level takes a block of one order: 44 of its 64 bytes on the heap, a
+  // 16-byte header and the order's 28.
   book.submit_order(Side::Buy, 2975.0, 10);
   EXPECT_EQ(book.storage_bytes(), 2 * leaf(2) + kOrderBlock);
   book.submit_order(Side::Buy, 2974.0, 10);
@@ -195,6 +196,20 @@ TEST(BlockPool, AThinSideGrownAndDrainedToAnyLengthHoldsUnder256BytesALevel) {
       EXPECT_EQ(book.storage_bytes(), 0U);
     }
   }
+}
+
+// Long levels in slabs: a slab holds 16 of the largest blocks of 143 orders each, 2288 orders in
+// 64 KiB, under 29 bytes an order. The rest of a book of three long levels (each level's smaller
+// blocks, its leaf) takes a slab a size.
+TEST(BlockPool, LongLevelsInSlabsTakeUnder29BytesAnOrder) {
+  OrderBook book("NIFTY50");
+  constexpr std::uint32_t kOrders = 300'000;
+  for (std::uint32_t n = 0; n < kOrders; ++n)
+    book.submit_order(Side::Buy, 24'500.5 + static_cast<double>(n % 3) * 0.5, 1);
+  const BlockPool& pool = pool_of(book);
+  ASSERT_TRUE(pool.uses_slabs());
+  EXPECT_LE(pool.slabs_in_use(), kOrders / 2288 + 1 + BlockPool::kSizeClasses);
+  EXPECT_EQ(book_violation(book), "");
 }
 
 TEST(BlockPool, ChurnOnTheHeapHoldsExactlyTheBlocksInUse) {

@@ -186,7 +186,7 @@ std::vector<Submission> sweeping_flow() {
   return flow;
 }
 
-// A book that outgrows the heap: a level of 9000 orders (about 290 KB of blocks) moves
+// A book that outgrows the heap: a level of 10000 orders (about 285 KB of blocks) moves
 // the book to slabs mapped from the system; then a take brings it back under the heap's return
 // threshold, and the rest moves back to the heap.
 std::vector<Submission> deep_flow() {
@@ -196,9 +196,9 @@ std::vector<Submission> deep_flow() {
     flow.push_back({Side::Sell, at(kPrice + level), 20});
     flow.push_back({Side::Buy, at(kPrice - level), 20});
   }
-  for (std::int64_t i = 0; i < 9'000; ++i)
+  for (std::int64_t i = 0; i < 10'000; ++i)
     flow.push_back({Side::Sell, at(kPrice), static_cast<std::uint32_t>(1 + i % 3)});
-  for (int take = 0; take < 85; ++take)  // all but about 500 orders, in bites of 100 fills
+  for (int take = 0; take < 95; ++take)  // all but about 500 orders, in bites of 100 fills
     flow.push_back({Side::Buy, at(kPrice), 200});
   for (std::int64_t i = 0; i < 100; ++i)
     flow.push_back({Side::Sell, at(kPrice), 1});

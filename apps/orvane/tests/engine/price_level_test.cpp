@@ -30,10 +30,11 @@ RestingOrder order_with_id(std::uint64_t id) {
 }
 
 // Removal counts that end on, just before and just after the inline order and the boundaries of
-// the growing blocks (1, 3, 7, 15, 31, 63, 127 orders), and ones that leave a block almost empty.
+// the growing blocks (1, 4, 8, 17, 36, 72, 143 orders: they end after 2, 6, 14, 31, 67, 139 and
+// 282 orders), and ones that leave a block almost empty.
 TEST(PriceLevel, KeepsArrivalOrderAcrossBlockBoundaries) {
-  for (const std::size_t first_pop :
-       std::initializer_list<std::size_t>{0, 1, 2, 4, 5, 11, 12, 26, 27, 120, 247, 248, 300, 399}) {
+  for (const std::size_t first_pop : std::initializer_list<std::size_t>{
+           0, 1, 2, 3, 5, 6, 13, 14, 30, 31, 32, 66, 67, 138, 139, 281, 282, 283, 340, 399}) {
     SCOPED_TRACE(first_pop);
     BlockPool pool;
     PriceLevel level;
@@ -118,22 +119,22 @@ TEST(PriceLevel, FirstOrderTakesNoBlock) {
 }
 
 TEST(PriceLevel, DrainedLevelMovesItsFewOrdersToOneSmallBlock) {
-  // 150 orders: one inline, then blocks of 1, 3, 7, 15, 31, 63 and 29 orders in a block of 127.
-  // Removing 119 leaves 2 in the 63-order block and 29 in the 127-order one: 31 orders in 190
-  // slots, which move to one block of 31.
+  // 170 orders: one inline, then blocks of 1, 4, 8, 17, 36, 72 and 31 orders in a block of 143.
+  // Removing 137 leaves 2 in the 72-order block and 31 in the 143-order one: 33 orders in 215
+  // slots, which move to one block of 36.
   BlockPool pool;
   PriceLevel level;
   const internal::ReleaseAtEnd release_level(level, pool);
-  for (std::uint64_t id = 1; id <= 150; ++id)
+  for (std::uint64_t id = 1; id <= 170; ++id)
     Access::push_back(level, order_with_id(id), pool);
-  Access::pop_front(level, 119, pool);
+  Access::pop_front(level, 137, pool);
   std::vector<std::uint64_t> expected;
-  for (std::uint64_t id = 120; id <= 150; ++id)
+  for (std::uint64_t id = 138; id <= 170; ++id)
     expected.push_back(id);
   EXPECT_EQ(ids_of(level), expected);
-  EXPECT_EQ(pool.bytes_in_use(), detail::OrderBlock::bytes_of(4));  // one block left, of 31 orders
-  Access::push_back(level, order_with_id(151), pool);
-  expected.push_back(151);
+  EXPECT_EQ(pool.bytes_in_use(), detail::OrderBlock::bytes_of(4));  // one block left, of 36 orders
+  Access::push_back(level, order_with_id(171), pool);
+  expected.push_back(171);
   EXPECT_EQ(ids_of(level), expected);
 }
 
@@ -159,23 +160,23 @@ void drain_with_no_memory_left() {
   const internal::ReleaseAtEnd release_level(level, pool);
   std::vector<void*> blocks;
   blocks.reserve(1'000'000);
-  // One order inline, then blocks of 1, 3, 7, 15, 31, 63 and 29 of 127 orders.
-  for (std::uint64_t id = 1; id <= 150; ++id)
+  // One order inline, then blocks of 1, 4, 8, 17, 36, 72 and 31 of 143 orders.
+  for (std::uint64_t id = 1; id <= 170; ++id)
     Access::push_back(level, order_with_id(id), pool);
   test_support::limit_address_space(std::size_t{8} << 20);
   exhaust(pool, blocks);
-  Access::pop_front(level, 58, pool);  // the blocks up to 31 orders go back to the pool
+  Access::pop_front(level, 67, pool);  // the blocks up to 36 orders go back to the pool
   exhaust(pool, blocks);               // and are taken again
-  // 2 orders left in the 63-order block and 29 in the 127-order one: sparse, with no block of
+  // 2 orders left in the 72-order block and 31 in the 143-order one: sparse, with no block of
   // their size to be had.
-  Access::pop_front(level, 61, pool);
+  Access::pop_front(level, 70, pool);
   std::vector<std::uint64_t> expected;
-  for (std::uint64_t id = 120; id <= 150; ++id)
+  for (std::uint64_t id = 138; id <= 170; ++id)
     expected.push_back(id);
   if (ids_of(level) != expected) std::_Exit(4);
   test_support::lift_address_space_limit();
-  Access::push_back(level, order_with_id(151), pool);
-  expected.push_back(151);
+  Access::push_back(level, order_with_id(171), pool);
+  expected.push_back(171);
   if (ids_of(level) != expected) std::_Exit(5);
   std::_Exit(0);
 }

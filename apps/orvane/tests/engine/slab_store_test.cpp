@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -36,12 +37,17 @@ constexpr std::size_t kLargest = SlabStore::kSizeClasses - 1;
 
 // Enough blocks of the largest size to fill `slabs` slabs.
 std::vector<void*> fill_slabs(SlabStore& pool, std::size_t slabs) {
-  const std::size_t per_slab = SlabStore::kSlabBytes / detail::block_bytes(kLargest) - 1;
+  const std::size_t per_slab = SlabStore::blocks_per_slab(kLargest);
   std::vector<void*> blocks;
   blocks.reserve(slabs * per_slab);
   for (std::size_t n = 0; n < slabs * per_slab; ++n)
     blocks.push_back(pool.acquire(kLargest));
   return blocks;
+}
+
+// The alignment of a block of `bytes`: a cache line, and its size where that is a power of two.
+std::size_t alignment_of(std::size_t bytes) {
+  return std::has_single_bit(bytes) ? bytes : 64;
 }
 
 TEST(SlabStore, HandsOutDistinctAlignedBlocksOfEverySize) {
@@ -52,7 +58,7 @@ TEST(SlabStore, HandsOutDistinctAlignedBlocksOfEverySize) {
     const std::size_t bytes = detail::block_bytes(size_class);
     for (int n = 0; n < 40; ++n) {
       void* block = pool.acquire(size_class);
-      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % bytes, 0U);
+      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % alignment_of(bytes), 0U);
       EXPECT_TRUE(seen.insert(block).second);
       std::fill_n(static_cast<unsigned char*>(block), bytes, 0xAB);  // the whole block is ours
     }
@@ -74,7 +80,7 @@ TEST(SlabStore, BlockFreedFromAFullSlabIsReusedBeforeANewSlab) {
   for (std::size_t size_class = 0; size_class < SlabStore::kSizeClasses; ++size_class) {
     SCOPED_TRACE(size_class);
     SlabStore pool;
-    const std::size_t per_slab = SlabStore::kSlabBytes / detail::block_bytes(size_class) - 1;
+    const std::size_t per_slab = SlabStore::blocks_per_slab(size_class);
     std::vector<void*> blocks;
     blocks.reserve(per_slab);
     for (std::size_t n = 0; n < per_slab; ++n)
@@ -163,7 +169,7 @@ class LiveBlocks {
   bool place(void* block, std::size_t size_class, std::uint64_t stamp) {
     const std::size_t bytes = detail::block_bytes(size_class);
     auto* at = static_cast<std::byte*>(block);
-    bool sound = reinterpret_cast<std::uintptr_t>(block) % bytes == 0;
+    bool sound = reinterpret_cast<std::uintptr_t>(block) % alignment_of(bytes) == 0;
     // Blocks of different regions compare by std::less, which orders all pointers.
     const std::less<> below;
     const auto after = blocks_.lower_bound(at);
@@ -414,8 +420,8 @@ TEST(SlabStore, TryAcquireServesBlocksOfEverySize) {
   EXPECT_EQ(pool.bytes_in_use(), 0U);
 }
 
-// Acquires 4 KiB blocks until acquire() throws; the pool must be as it was before the failed
-// call, and work on.
+// Acquires blocks of the largest size until acquire() throws; the pool must be as it was before the
+// failed call, and work on.
 void exhaust_then_check() {
   SlabStore pool;
   std::vector<void*> blocks;

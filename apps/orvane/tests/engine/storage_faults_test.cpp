@@ -367,7 +367,7 @@ TEST(StorageCompaction, EveryRoundOfLossesIsCompactedOnEitherSide) {
 // runs out) holds sparse() back until the slabs in use grow by as many again as they were when it
 // ended; a round after it that moves everything lifts that, so the next losses count in full.
 TEST(StorageCompaction, ARoundThatFellShortHoldsTheNextBackUntilTheSlabsGrowByAsManyAgain) {
-  constexpr std::size_t kPerSlab = kSlabBytes / detail::block_bytes(kLargest) - 1;
+  constexpr std::size_t kPerSlab = SlabStore::blocks_per_slab(kLargest);
   SlabStore pool;
   std::vector<void*> held;
   const auto acquire = [&](std::size_t count) {
@@ -406,7 +406,7 @@ TEST(StorageCompaction, ARoundThatFellShortHoldsTheNextBackUntilTheSlabsGrowByAs
     return turned;
   };
 
-  // 60 slabs of 4 KiB blocks, then all but one block of each given back: sparse.
+  // 60 slabs of the largest blocks, then all but one block of each given back: sparse.
   acquire(60 * kPerSlab);
   ASSERT_TRUE(release_until_sparse(0));
   ASSERT_EQ(pool.slabs_in_use(), 60U);
@@ -452,7 +452,7 @@ TEST(SlabStoreCounts, CountsFollowAcquiresAndReleasesOfEverySize) {
     SCOPED_TRACE(size_class);
     SlabStore pool;
     const std::size_t ballast_class = size_class == kLargest ? 0 : kLargest;
-    const std::size_t ballast_per_slab = kSlabBytes / detail::block_bytes(ballast_class) - 1;
+    const std::size_t ballast_per_slab = SlabStore::blocks_per_slab(ballast_class);
     std::vector<void*> ballast;
     ballast.reserve(kBallastSlabs * ballast_per_slab);
     for (std::size_t n = 0; n < kBallastSlabs * ballast_per_slab; ++n)
@@ -468,8 +468,8 @@ TEST(SlabStoreCounts, CountsFollowAcquiresAndReleasesOfEverySize) {
                 (base_slabs + slabs + idle) * kSlabBytes + pool.populated_ahead_bytes());
     };
 
-    // A slab holds 64 KiB / block size - 1 blocks: its first slot holds the slab's header.
-    const std::size_t per_slab = kSlabBytes / detail::block_bytes(size_class) - 1;
+    // A slab holds blocks_per_slab() blocks beside its header.
+    const std::size_t per_slab = SlabStore::blocks_per_slab(size_class);
     std::vector<void*> blocks;
     blocks.reserve(2 * per_slab + 1);
     for (std::size_t n = 0; n < 2 * per_slab + 1; ++n)
@@ -506,7 +506,7 @@ TEST(SlabStoreCounts, CountsFollowAcquiresAndReleasesOfEverySize) {
 // but `keep` give their pages back. Growing again reuses the idle slabs first, then those whose
 // pages went back, then never-used ones, and maps nothing until all of them are used.
 TEST(SlabStoreCounts, IdleSlabsAreKeptThenDroppedAndReusedInThatOrder) {
-  constexpr std::size_t kPerSlab = kSlabBytes / detail::block_bytes(kLargest) - 1;
+  constexpr std::size_t kPerSlab = SlabStore::blocks_per_slab(kLargest);
   constexpr std::size_t kSlabs = 40;
   SlabStore pool;
   std::vector<void*> blocks;
@@ -666,22 +666,22 @@ struct LevelStep {
   std::size_t block_bytes;
 };
 
-// A level's first order is held inline; its blocks then hold 1, 3, 7, 15, 31, 63 and 127 orders
-// (64 bytes to 4 KiB), then 127 each. A level of one or two blocks whose orders fill a quarter of
+// A level's first order is held inline; its blocks then hold 1, 4, 8, 17, 36, 72 and 143 orders
+// (64 bytes to 4032), then 143 each. A level of one or two blocks whose orders fill a quarter of
 // its largest block or less moves them into one block of their size.
 constexpr std::array<LevelStep, 12> kLevelSteps = {{
-    {"248 orders: inline, then a block of each size", 248, 0, 8128},
-    {"25 more: a second block of 127, 25 in it", 25, 0, 8128 + 4096},
-    {"the inline order and the block of 1 taken", 0, 2, 12'224 - 64},
-    {"the block of 3 taken", 0, 3, 12'160 - 128},
-    {"the block of 7 taken", 0, 7, 12'032 - 256},
-    {"the block of 15 taken", 0, 15, 11'776 - 512},
-    {"the block of 31 taken", 0, 31, 11'264 - 1024},
-    {"the block of 63 taken: 152 orders in two blocks of 127, not sparse", 0, 63, 8192},
-    {"a block of 127 taken: 25 orders moved into a block of 31", 0, 127, 1024},
-    {"10 more: the full block of 31 sizes the next, of 31", 10, 0, 2048},
-    {"30 taken: 5 orders moved into a block of 7", 0, 30, 256},
-    {"the last 5 taken", 0, 5, 0},
+    {"282 orders: inline, then a block of each size", 282, 0, 8064},
+    {"25 more: a second block of 143, 25 in it", 25, 0, 8064 + 4032},
+    {"the inline order and the block of 1 taken", 0, 2, 12'096 - 64},
+    {"the block of 4 taken", 0, 4, 12'032 - 128},
+    {"the block of 8 taken", 0, 8, 11'904 - 256},
+    {"the block of 17 taken", 0, 17, 11'648 - 512},
+    {"the block of 36 taken", 0, 36, 11'136 - 1024},
+    {"the block of 72 taken: 168 orders in two blocks of 143, not sparse", 0, 72, 8064},
+    {"a block of 143 taken: 25 orders moved into a block of 36", 0, 143, 1024},
+    {"12 more: the full block of 36 sizes the next, of 36", 12, 0, 2048},
+    {"30 taken: 7 orders moved into a block of 8", 0, 30, 256},
+    {"the last 7 taken", 0, 7, 0},
 }};
 
 TEST(LevelBlocks, BlocksOfEverySizeLeaveTheirNeighboursAlone) {

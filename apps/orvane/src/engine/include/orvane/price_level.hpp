@@ -24,8 +24,8 @@ struct OrderBook;
 /// The first order of a fresh level is held inside the level itself, so a level of one order
 /// costs no block at all. Later orders go to a queue of blocks from the book's pool, each new
 /// block sized to about the orders the level holds: a growing level takes blocks of 1 order,
-/// then 3, 7 ... up to 127 (64 bytes to 4 KiB; its 122nd order is the first in a 4 KiB block),
-/// so its blocks hold at most about twice its orders. When removals leave a level's orders
+/// then 4, 8, 17, 36, 72 and 143 (64 bytes to 4032; its 140th order is the first in a block of
+/// 143), so its blocks hold at most about twice its orders. When removals leave a level's orders
 /// filling a quarter of its largest block or less (only a level of one or two blocks can be that
 /// sparse), they move to one block of their size: a level never holds much more than four times
 /// its orders. Appending and removing from the front cost O(1) (amortised: a move copies at most

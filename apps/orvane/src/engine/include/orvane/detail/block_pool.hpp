@@ -10,7 +10,7 @@
 namespace orvane::detail {
 
 /// The storage of one order book, shared by both of its ladders: blocks of seven sizes, 64 bytes
-/// to 4 KiB in powers of two, for the ladders' tree nodes and the levels' runs of orders. Its
+/// to 4032 (block_size.hpp), for the ladders' tree nodes and the levels' runs of orders. Its
 /// cost follows what the book holds, from an empty book to a deep one:
 ///
 /// - A book holding up to kHeapLimitBytes of blocks takes each one from the process heap
@@ -77,7 +77,7 @@ class BlockPool {
   BlockPool& operator=(BlockPool&& other) noexcept;
   ~BlockPool() = default;
 
-  /// A block of block_bytes(size_class) bytes, aligned to 16 bytes (to its size in slabs); its
+  /// A block of block_bytes(size_class) bytes, aligned to 16 bytes (to 64 in slabs); its
   /// contents are unspecified. Throws std::bad_alloc, the pool unchanged, when there is no memory
   /// left and no new-handler makes some.
   [[nodiscard]] void* acquire(std::size_t size_class) {

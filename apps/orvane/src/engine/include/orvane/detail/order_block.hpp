@@ -9,14 +9,14 @@
 namespace orvane::detail {
 
 /// A run of resting orders in one pool block: a 16-byte header, then the orders. A level chains
-/// its runs into a queue (see PriceLevel). The header and the orders leave 16 bytes of the block
-/// unused, which a block on the heap does not take (bytes_of()).
+/// its runs into a queue (see PriceLevel). The header and the orders leave up to 27 bytes of the
+/// block unused, which a block on the heap does not take (bytes_of()).
 struct OrderBlock {
   OrderBlock* next;
   std::uint16_t capacity;  // orders the block holds
   std::uint16_t size_class;
 
-  /// Orders in a block of `size_class`: 1, 3, 7, 15, 31, 63, 127.
+  /// Orders in a block of `size_class`: 1, 4, 8, 17, 36, 72, 143.
   [[nodiscard]] static constexpr std::uint16_t capacity_of(std::size_t size_class) noexcept {
     return static_cast<std::uint16_t>((BlockPool::block_bytes(size_class) - sizeof(OrderBlock)) /
                                       sizeof(RestingOrder));
@@ -30,6 +30,6 @@ struct OrderBlock {
   }
 };
 static_assert(sizeof(OrderBlock) == 16);
-static_assert(OrderBlock::bytes_of(0) == 48 && OrderBlock::bytes_of(6) == 4080);
+static_assert(OrderBlock::bytes_of(0) == 44 && OrderBlock::bytes_of(6) == 4020);
 
 }  // namespace orvane::detail

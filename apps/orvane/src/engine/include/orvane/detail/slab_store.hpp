@@ -10,8 +10,10 @@
 namespace orvane::detail {
 
 /// The storage of a deep book: blocks of the seven sizes (block_size.hpp) in 64 KiB slabs, each
-/// slab holding blocks of one size: the slab's first block slot holds its header, so a block finds
-/// its slab by masking its address. BlockPool moves a book here once it outgrows the heap.
+/// slab holding blocks of one size: the slab's first 64 bytes hold its header, so a block finds
+/// its slab by masking its address, and its blocks fill the rest from the slab's end
+/// (blocks_per_slab()). So a block is aligned to 64 bytes, and to its size where that is a power
+/// of two. BlockPool moves a book here once it outgrows the heap.
 ///
 /// acquire() serves a size from the slab of that size that last joined the size's slabs with room
 /// (opened, or given room again): a block freed there if there is one, else the slab's next
@@ -79,8 +81,9 @@ namespace orvane::detail {
 /// acquire that carves or reuses a slab may populate up to 512 KiB (128 pages of 4 KiB: one
 /// system call and a write to each page); release costs O(1), plus, when it leaves too many idle
 /// slabs, O(idle slabs) to give their pages back in a few system calls; begin_moves and
-/// end_moves cost O(slabs in use); contains() O(regions). Per block, the header slot costs 1/1024
-/// (64-byte blocks) to 1/16 (4 KiB blocks) of a slab.
+/// end_moves cost O(slabs in use); contains() O(regions). Per block, the header costs 1/1024 of a
+/// slab (64-byte blocks) to 1/31 (2 KiB blocks); 16 blocks of the largest size fill 64512 bytes
+/// of a slab.
 class SlabStore {
  public:
   static constexpr std::size_t kSizeClasses = kBlockSizeClasses;
@@ -98,7 +101,14 @@ class SlabStore {
   SlabStore& operator=(SlabStore&& other) noexcept;
   ~SlabStore();
 
-  /// A block of block_bytes(size_class) bytes, aligned to its size; its contents are
+  /// Bytes at the start of every slab that hold its header.
+  static constexpr std::size_t kSlabHeaderBytes = 64;
+  /// Blocks of `size_class` that a slab holds.
+  [[nodiscard]] static constexpr std::size_t blocks_per_slab(std::size_t size_class) noexcept {
+    return (kSlabBytes - kSlabHeaderBytes) / block_bytes(size_class);
+  }
+
+  /// A block of block_bytes(size_class) bytes, aligned as the class comment says; its contents are
   /// unspecified. Throws std::bad_alloc, the pool unchanged, when the system has no memory left
   /// and no new-handler makes some.
   [[nodiscard]] void* acquire(std::size_t size_class);
@@ -160,6 +170,7 @@ class SlabStore {
     std::uint16_t size_class;
     SlabList list;
   };
+  static_assert(sizeof(Slab) <= kSlabHeaderBytes);
   struct Region {
     void* base;
     std::size_t bytes;
