@@ -13,6 +13,19 @@ using detail::BlockPool;
 
 static_assert(sizeof(LadderLevel) == 64);
 
+namespace {
+
+constexpr std::size_t kCacheLineBytes = 64;
+
+// Asks for every line of `bytes` at `node` at once, to be written: their misses overlap, where a
+// search through the node and a shift of its entries would wait for one line after another.
+void prefetch_node(const void* node, std::size_t bytes) noexcept {
+  for (std::size_t at = 0; at < bytes; at += kCacheLineBytes)
+    __builtin_prefetch(static_cast<const std::byte*>(node) + at, 1);
+}
+
+}  // namespace
+
 Ladder::Ladder(Ladder&& other) noexcept
     : root_(std::exchange(other.root_, nullptr)),
       last_(std::exchange(other.last_, nullptr)),
@@ -58,6 +71,13 @@ void Ladder::rest_elsewhere(Ticks ticks, const RestingOrder& order, BlockPool& p
       node = inner.children[std::upper_bound(inner.keys, keys_end, key) - inner.keys];
     }
     leaf = static_cast<Leaf*>(node);
+    // A leaf down the tree is a full-size one. One that the last descent did not reach is rarely
+    // cached in a deep book, and the shift after the search reads most of its lines anyway.
+    const std::uint16_t tag = leaf_tag(leaf);
+    if (tag != recent_leaf_) {
+      prefetch_node(leaf, BlockPool::block_bytes(kNodeSizeClass));
+      recent_leaf_ = tag;
+    }
   }
   const std::uint32_t position = position_in(*leaf, key);
   if (position < leaf->count && leaf->levels()[position].ticks == ticks) {

@@ -277,6 +277,11 @@ class Ladder {
   [[nodiscard]] Rank rank(Ticks ticks) const noexcept { return ticks ^ (Ticks{0} - Ticks{sell_}); }
   [[nodiscard]] LadderLevel& best() const noexcept { return last_->levels()[last_->count - 1]; }
   [[nodiscard]] std::uint32_t position_in(const Leaf& leaf, Rank key) const noexcept;
+  // 16 bits of a hash of the leaf's address.
+  [[nodiscard]] static std::uint16_t leaf_tag(const Leaf* leaf) noexcept {
+    return static_cast<std::uint16_t>(
+        (reinterpret_cast<std::uintptr_t>(leaf) * std::uint64_t{0x9E3779B97F4A7C15}) >> 48);
+  }
 
   void rest_elsewhere(Ticks ticks, const RestingOrder& order, BlockPool& pool);
   void insert_splitting(Ticks ticks, const RestingOrder& order, BlockPool& pool);
@@ -308,6 +313,10 @@ class Ladder {
   Ticks best_ticks_ = 0;      // the best level's price while there are levels
   std::uint32_t height_ = 0;  // inner levels above the leaves
   bool sell_;                 // asks: the lowest price is the best
+  // leaf_tag() of the leaf the last descent reached: a descent to another leaf asks for all of
+  // its lines at once, one to the same leaf finds it cached. A tag that matches another leaf by
+  // chance only skips that request.
+  std::uint16_t recent_leaf_ = 0;
 };
 
 }  // namespace orvane
