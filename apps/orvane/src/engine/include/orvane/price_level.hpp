@@ -134,7 +134,13 @@ class PriceLevel {
       push_back_slow(order, pool);
       return;
     }
-    ::new (tail_->orders() + tail_index_++) RestingOrder(order);
+    // Field by field: the caller has just written the fields one by one, and a wider read of
+    // them would wait for those writes to reach the cache instead of taking them as they are.
+    RestingOrder& slot = *::new (tail_->orders() + tail_index_++) RestingOrder;
+    slot.id = order.id;
+    slot.price = order.price;
+    slot.timestamp = order.timestamp;
+    slot.quantity = order.quantity;
   }
 
   /// Removes the `count` oldest orders (at most all of them), giving emptied blocks back to
