@@ -4,15 +4,17 @@
 // percentiles of the submissions' latencies; or checks that both engines agree on a flow.
 //
 //   orvane_flows --engine orvane|plain|array --flow NAME --orders N [--seed S]
-//                [--latency] [--no-huge-pages]
+//                [--latency] [--no-huge-pages] [--reserve-bytes B]
 //   orvane_flows --verify --flow NAME --orders N [--seed S]
 //   orvane_flows --list
 //
 // --list prints the names of the flows, one a line. --latency times every submission alone;
 // --no-huge-pages turns transparent huge pages off for the process, as on a machine that grants
-// none. Run each measurement in a fresh process so that its peak memory and its page faults are its
-// own. The array book holds only the flows whose range of prices it can index (array_limits): for
-// any other it prints why and exits with status 3.
+// none. --reserve-bytes has Orvane's book make B bytes of storage ready before the clock starts
+// (OrderBook::reserve_storage), as the array book maps and populates its arrays before it: a flow
+// of one book only. Run each measurement in a fresh process so that its peak memory and its page
+// faults are its own. The array book holds only the flows whose range of prices it can index
+// (array_limits): for any other it prints why and exits with status 3.
 #include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -28,6 +30,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "flows/flow_run.hpp"
@@ -47,6 +50,7 @@ struct Options {
   bool list = false;
   bool latency = false;
   bool huge_pages = true;
+  std::size_t reserve_bytes = 0;
 };
 
 std::optional<Options> parse(int argc, char** argv) {
@@ -68,6 +72,8 @@ std::optional<Options> parse(int argc, char** argv) {
       options.flow = orvane::flows::flow_named(argv[++i]);
     } else if (word == "--orders" && has_value) {
       options.orders = std::strtoull(argv[++i], nullptr, 10);
+    } else if (word == "--reserve-bytes" && has_value) {
+      options.reserve_bytes = std::strtoull(argv[++i], nullptr, 10);
     } else if (word == "--seed" && has_value) {
       options.seed = std::strtoull(argv[++i], nullptr, 10);
     } else {
@@ -78,6 +84,9 @@ std::optional<Options> parse(int argc, char** argv) {
       options.engine == "orvane" || options.engine == "plain" || options.engine == "array";
   if (options.list) return options;
   if (!options.flow || options.orders == 0 || (!options.verify && !engine_known))
+    return std::nullopt;
+  if (options.reserve_bytes != 0 &&
+      (options.engine != "orvane" || orvane::flows::book_count(*options.flow) != 1))
     return std::nullopt;
   return options;
 }
@@ -133,6 +142,7 @@ int report_latency(const Options& options) {
     trades = run_flow_timed(book, *options.flow, options.seed, latencies);
   } else {
     Market<orvane::OrderBook> market(*options.flow);
+    if (options.reserve_bytes != 0) market[0].reserve_storage(options.reserve_bytes);
     trades = run_flow_timed(market, *options.flow, options.seed, latencies);
   }
   const long faults = minor_faults() - faults_before;
@@ -160,6 +170,9 @@ struct Run {
 template <typename Book>
 Run run_engine(const Options& options, bool digests) {
   Market<Book> market(*options.flow);
+  if constexpr (std::is_same_v<Book, orvane::OrderBook>) {
+    if (options.reserve_bytes != 0) market[0].reserve_storage(options.reserve_bytes);
+  }
   Run measured;
   measured.outcome = run_flow(market, *options.flow, options.orders, options.seed, digests);
   measured.storage_bytes = storage_bytes(market);
@@ -211,7 +224,7 @@ int main(int argc, char** argv) {
     std::fprintf(
         stderr,
         "usage: orvane_flows --engine orvane|plain|array --flow NAME --orders N [--seed S]\n"
-        "                    [--latency] [--no-huge-pages]\n"
+        "                    [--latency] [--no-huge-pages] [--reserve-bytes B]\n"
         "       orvane_flows --verify --flow NAME --orders N [--seed S]\n"
         "       orvane_flows --list\n");
     return 2;

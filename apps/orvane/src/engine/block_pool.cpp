@@ -34,7 +34,7 @@ void BlockPool::begin_moves() noexcept {
     return;
   }
   slabs_->held_at = 0;
-  if (bytes_in_use() < kHeapReturnBytes) {
+  if (returns_to_heap()) {
     slabs_->moves = Moves::ToHeap;
     slabs_->store.begin_moves(true);
     return;
@@ -45,6 +45,17 @@ void BlockPool::begin_moves() noexcept {
   } else {
     slabs_->moves = Moves::ToSlabs;  // blocks left on the heap by moves that fell short
   }
+}
+
+void BlockPool::reserve(std::size_t bytes) {
+  if (slabs_ == nullptr && heap_bytes_ <= kHeapLimitBytes && bytes <= kHeapLimitBytes - heap_bytes_)
+    return;
+  // A record made here joins the pool only once its store has what was asked for.
+  std::unique_ptr<Slabs> made = slabs_ == nullptr ? std::make_unique<Slabs>() : nullptr;
+  Slabs& slabs = made != nullptr ? *made : *slabs_;
+  slabs.store.reserve(bytes);
+  slabs.reserved = true;
+  if (made != nullptr) slabs_ = std::move(made);
 }
 
 bool BlockPool::is_moving(const void* block) const noexcept {
@@ -67,8 +78,7 @@ bool BlockPool::is_moving(const void* block) const noexcept {
 void BlockPool::end_moves(bool complete) noexcept {
   if (slabs_ == nullptr) return;
   switch (slabs_->moves) {
-    case Moves::ToSlabs:
-      break;
+    case Moves::ToSlabs:  // blocks that just arrived may leave the slabs sparse: hold off then
     case Moves::CompactSlabs:
       slabs_->store.end_moves();
       break;

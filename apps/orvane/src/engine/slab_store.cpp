@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <limits>
 #include <new>
 #include <utility>
 
@@ -167,7 +168,7 @@ void* SlabStore::acquire(std::size_t size_class) {
   if (slab == nullptr) {
     std::byte* base = reuse_slab();
     if (base == nullptr) {
-      map_region();
+      map_region(next_region_bytes());
       base = carve_slab();
     }
     slab = open_slab(size_class, base);
@@ -180,7 +181,7 @@ void* SlabStore::try_acquire(std::size_t size_class) noexcept {
   if (slab == nullptr) {
     std::byte* base = reuse_slab();
     if (base == nullptr) {
-      if (in_moves_ || !try_map_region()) return nullptr;
+      if (in_moves_ || !try_map_region(next_region_bytes())) return nullptr;
       base = carve_slab();
     }
     slab = open_slab(size_class, base);
@@ -224,6 +225,19 @@ void SlabStore::release(void* block) noexcept {
   if (slab->live > 0) return;
   unlink(list_of(slab), slab);
   retire(slab);
+}
+
+void SlabStore::reserve(std::size_t bytes) {
+  if (bytes > std::numeric_limits<std::size_t>::max() / 2)
+    throw std::bad_alloc();  // no system has it
+  const std::size_t page = bytes >= kHugePageBytes ? kHugePageBytes : kSlabBytes;
+  if (regions_.empty()) map_region(std::max((bytes + page - 1) / page * page, kFirstRegionBytes));
+  const auto left = static_cast<std::size_t>(carve_end_ - carve_);
+  std::byte* const end =
+      carve_ + std::min((bytes + kSlabBytes - 1) / kSlabBytes * kSlabBytes, left);
+  if (end <= ready_) return;
+  populate(ready_, static_cast<std::size_t>(end - ready_));
+  ready_ = end;
 }
 
 // A slab that held blocks before, idle or dropped; null when there is none.
@@ -362,10 +376,14 @@ void SlabStore::end_moves() noexcept {
 
 // Maps the next region, with room kept beforehand for its address and its slabs' addresses, so
 // that nothing after the mapping can fail. False when there is no memory for either.
-bool SlabStore::try_map_region() noexcept {
-  const std::size_t bytes = regions_.empty()
-                                ? kFirstRegionBytes
-                                : std::min(regions_.back().bytes * 2, kLargestRegionBytes);
+// Each region twice the size of the one before, from kFirstRegionBytes up to
+// kLargestRegionBytes.
+std::size_t SlabStore::next_region_bytes() const noexcept {
+  return regions_.empty() ? kFirstRegionBytes
+                          : std::min(regions_.back().bytes * 2, kLargestRegionBytes);
+}
+
+bool SlabStore::try_map_region(std::size_t bytes) noexcept {
   try {
     regions_.reserve(regions_.size() + 1);
     dropped_.reserve((mapped_bytes() + bytes) / kSlabBytes);
@@ -390,8 +408,8 @@ bool SlabStore::try_map_region() noexcept {
 
 // Maps the next region as operator new allocates: while the system refuses, the installed
 // new-handler may make room (or end the process); without one, std::bad_alloc.
-void SlabStore::map_region() {
-  while (!try_map_region()) {
+void SlabStore::map_region(std::size_t bytes) {
+  while (!try_map_region(bytes)) {
     const std::new_handler handler = std::get_new_handler();
     if (handler == nullptr) throw std::bad_alloc();
     handler();

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
+#include <new>
 #include <random>
 #include <string>
 #include <utility>
@@ -210,6 +211,62 @@ TEST(BlockPool, LongLevelsInSlabsTakeUnder29BytesAnOrder) {
   ASSERT_TRUE(pool.uses_slabs());
   EXPECT_LE(pool.slabs_in_use(), kOrders / 2288 + 1 + BlockPool::kSizeClasses);
   EXPECT_EQ(book_violation(book), "");
+}
+
+// A book told what it will hold maps and populates it at once: filling it then maps nothing and
+// its storage stays what was reserved, and it keeps its slabs when it empties.
+TEST(BlockPool, AReservedBookFillsWithoutMappingAndKeepsItsSlabs) {
+  OrderBook book("NIFTY50");
+  constexpr std::size_t kReserved = std::size_t{4} << 20;
+  book.reserve_storage(kReserved);
+  const BlockPool& pool = pool_of(book);
+  ASSERT_TRUE(pool.uses_slabs());
+  EXPECT_EQ(pool.mapped_bytes(), kReserved);
+  EXPECT_EQ(book.storage_bytes(), kReserved);
+  for (std::uint32_t n = 0; n < 120'000; ++n) {  // about 3.4 MB
+    book.submit_order(Side::Buy, 24'500.5 + static_cast<double>(n % 3) * 0.5, 1);
+    ASSERT_EQ(book.storage_bytes(), kReserved) << "order " << n;
+  }
+  EXPECT_EQ(pool.mapped_bytes(), kReserved);
+  book.submit_order(Side::Sell, 24'500.0, 120'000);
+  EXPECT_EQ(book.total_bid_orders(), 0U);
+  EXPECT_TRUE(pool.uses_slabs());
+  EXPECT_EQ(pool.heap_bytes(), 0U);
+  EXPECT_EQ(book_violation(book), "");
+}
+
+// A book on the heap that reserves more than the heap serves moves its blocks to slabs at its
+// next submission; one that reserves little stays as it is.
+TEST(BlockPool, AReserveMovesAHeapBookToSlabsOnlyPastTheHeapLimit) {
+  OrderBook book("NIFTY50");
+  rest_bids(book, 20, 50);
+  const std::size_t held = book.storage_bytes();
+  book.reserve_storage(BlockPool::kHeapLimitBytes - held);
+  EXPECT_FALSE(pool_of(book).uses_slabs());
+  EXPECT_EQ(book.storage_bytes(), held);
+  book.reserve_storage(std::size_t{1} << 20);
+  ASSERT_TRUE(pool_of(book).uses_slabs());
+  book.submit_order(Side::Buy, 50.0, 1);
+  EXPECT_EQ(pool_of(book).heap_bytes(), 0U);
+  EXPECT_EQ(book.total_bid_orders(), 1001U);
+  EXPECT_EQ(book_violation(book), "");
+}
+
+// A reserve the system cannot grant throws and leaves the book as it was, on the heap.
+TEST(BlockPool, AReserveRefusedLeavesTheBookAsItWas) {
+  for (const std::size_t bytes : {std::size_t{1} << 50, ~std::size_t{0} - 4095, ~std::size_t{0}}) {
+    SCOPED_TRACE(bytes);
+    OrderBook book("NIFTY50");
+    rest_bids(book, 3, 3);
+    const auto before = book_snapshot(book);
+    const std::size_t held = book.storage_bytes();
+    EXPECT_THROW(book.reserve_storage(bytes), std::bad_alloc);
+    EXPECT_FALSE(pool_of(book).uses_slabs());
+    EXPECT_EQ(book.storage_bytes(), held);
+    EXPECT_EQ(book_snapshot(book), before);
+    book.submit_order(Side::Buy, 100.0, 1);
+    EXPECT_EQ(book_violation(book), "");
+  }
 }
 
 TEST(BlockPool, ChurnOnTheHeapHoldsExactlyTheBlocksInUse) {

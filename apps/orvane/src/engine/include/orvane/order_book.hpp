@@ -78,12 +78,23 @@ struct OrderBook {
   /// ones it keeps for reuse and the pages populated ahead of them. O(1). 0 for a book that holds
   /// no order. Whatever the order of submissions, after each one this is at most
   /// 131 x levels + 256 x orders + 4 KiB x (2 + 2 x tree height) x 2 while the book's blocks are
-  /// on the heap (exactly the blocks it uses), and at most 3 x that + 3.5 MiB once in slabs, the
+  /// on the heap (exactly the blocks it uses), and at most 3 x that + 3.5 MiB once in slabs (plus,
+  /// after reserve_storage(), the bytes it made ready while the book has not grown into them), the
   /// tree height staying under 8 for any book that fits in memory (see Ladder, PriceLevel and
   /// detail::BlockPool for each part). Not counted: the heap's own header of each block (8 bytes,
   /// with the block rounded up to 16), and inside huge-page regions up to 2 MiB the system backs
   /// around the populated end.
   [[nodiscard]] std::size_t storage_bytes() const noexcept { return storage_.resident_bytes(); }
+
+  /// Makes `bytes` of storage ready for the orders about to rest, so that the submissions that
+  /// rest them ask the system for nothing and touch no fresh page: for a book that will hold more
+  /// than a few hundred KiB, its storage maps and populates them now (see
+  /// detail::BlockPool::reserve()). A hint, not a limit: the book grows past it as it would have,
+  /// and the bytes count in storage_bytes() from now on. Storage takes about 29 bytes a resting
+  /// order in long levels, and up to 128 bytes a level more; storage_bytes() of a like book at
+  /// its peak is the best guide. When memory is short it throws std::bad_alloc and leaves the
+  /// book as it was.
+  void reserve_storage(std::size_t bytes) { storage_.reserve(bytes); }
 
   /// Matches a limit order against the opposite side at once, best price first and oldest first
   /// within a price, each fill at the resting order's own price; the remainder rests at the

@@ -113,6 +113,15 @@ class BlockPool {
     ::operator delete(block, used);
   }
 
+  /// Makes `bytes` of storage ready ahead of the acquires that will take it, for an owner about
+  /// to grow by that much: when the blocks in use and `bytes` together fit under kHeapLimitBytes
+  /// this does nothing (the heap serves them); else the book takes slabs now (blocks on the heap
+  /// move at the next upkeep) and has them reserve `bytes` (SlabStore::reserve()), and from then
+  /// on it stays in slabs, however little it holds. Throws std::bad_alloc, the pool unchanged,
+  /// when memory is short. Calls to it after the first make ready what is left of the newest
+  /// region only.
+  void reserve(std::size_t bytes);
+
   /// Whether the owner should run the moves: the book outgrew the heap or shrank back under
   /// kHeapReturnBytes, blocks remain in the store it left, or its slabs are sparse. After a
   /// round that fell short of memory, the next is due once the blocks in use have changed by
@@ -122,8 +131,7 @@ class BlockPool {
   [[nodiscard]] bool upkeep_due() const noexcept {
     if (slabs_ == nullptr) {
       if (heap_bytes_ <= kHeapLimitBytes) return false;
-    } else if (heap_bytes_ == 0 && slabs_->store.bytes_in_use() >= kHeapReturnBytes &&
-               !slabs_->store.sparse()) {
+    } else if (heap_bytes_ == 0 && !returns_to_heap() && !slabs_->store.sparse()) {
       return false;
     }
     return !held_back();
@@ -176,6 +184,11 @@ class BlockPool {
                    // mapping nothing
   };
 
+  // Whether a book in slabs holds so little that it goes back to the heap: not once reserved.
+  [[nodiscard]] bool returns_to_heap() const noexcept {
+    return bytes_in_use() < kHeapReturnBytes && !slabs_->reserved;
+  }
+
   // After a round that fell short: whether the blocks in use are still within a quarter of
   // what they were then.
   [[nodiscard]] bool held_back() const noexcept {
@@ -193,6 +206,7 @@ class BlockPool {
     // upkeep is due while the bytes in use stay within a quarter of it.
     std::size_t held_at = 0;
     Moves moves = Moves::None;
+    bool reserved = false;  // reserve() made the book take slabs: it keeps them
   };
 
   std::unique_ptr<Slabs> slabs_;  // null until the book outgrows the heap

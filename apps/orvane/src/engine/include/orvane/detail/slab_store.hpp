@@ -66,9 +66,10 @@ namespace orvane::detail {
 /// Bound, when the owner moves blocks whenever sparse() holds: resident bytes <= 3 x the bytes of
 /// the blocks in use + 3 x `floor` slabs (at most 3 MiB) + one populate step (slabs in use: 2 x
 /// in use + `floor`; idle slabs: half of that plus 2 x `floor`; populated ahead: at most
-/// 512 KiB), plus, inside huge-page regions, up to 2 MiB that the system backs around the
-/// populated end. A region is mapped only when every slab mapped is in use or idle, so mapped
-/// address space stays under twice the peak of resident_bytes() plus the first region.
+/// 512 KiB, or what reserve() made resident ahead while the slabs have not reached it), plus,
+/// inside huge-page regions, up to 2 MiB that the system backs around the populated end. A region
+/// is mapped only when every slab mapped is in use or idle, so mapped address space stays under
+/// twice the peak of resident_bytes() plus the first region.
 ///
 /// Running out of memory: acquire() behaves as operator new does (it calls the installed
 /// new-handler while one is installed and mapping fails, else throws std::bad_alloc) and leaves
@@ -117,6 +118,15 @@ class SlabStore {
   /// Gives back a block that acquire() or try_acquire() of this pool returned.
   void release(void* block) noexcept;
 
+  /// Makes `bytes` of never-used slabs resident ahead of the acquires that will take them, so
+  /// that those map nothing and touch no fresh page: a store that has mapped nothing yet maps
+  /// one region of at least `bytes` (rounded up to a slab, from 2 MiB to a 2 MiB page) and
+  /// populates `bytes` of it; one that has populates what is left of its newest region, up to
+  /// `bytes`. Acquires then carve the reserved slabs as they carve any never-used one. Behaves as
+  /// acquire() when the system refuses the region, the store unchanged; populating is advice, as
+  /// elsewhere.
+  void reserve(std::size_t bytes);
+
   /// Whether the slabs in use hold far more than the blocks in use (see the class comment): a
   /// comparison of counters.
   [[nodiscard]] bool sparse() const noexcept {
@@ -134,7 +144,8 @@ class SlabStore {
   [[nodiscard]] static bool is_moving(const void* block) noexcept;
   /// Ends the moves: slabs that still hold blocks serve acquire() again. When the slabs are still
   /// sparse (the moves stopped for want of memory, or blocks in use were not moved) sparse()
-  /// stays false until the slabs in use grow by as much again.
+  /// stays false until the slabs in use grow by as much again. An owner that moved blocks in from
+  /// elsewhere, without begin_moves(), calls it too, for the same hold.
   void end_moves() noexcept;
 
   /// Slabs holding at least one block in use.
@@ -188,8 +199,9 @@ class SlabStore {
   void retire(Slab* slab) noexcept;
   void drop_idle(std::size_t keep) noexcept;
   void give_back(std::byte* first, std::size_t bytes) noexcept;
-  [[nodiscard]] bool try_map_region() noexcept;
-  void map_region();
+  [[nodiscard]] std::size_t next_region_bytes() const noexcept;
+  [[nodiscard]] bool try_map_region(std::size_t bytes) noexcept;
+  void map_region(std::size_t bytes);
   void unmap_all() noexcept;
 
   SlabLists with_room_{};   // per size, slabs with a free block
