@@ -32,7 +32,7 @@ Ladder::Ladder(Ladder&& other) noexcept
       level_count_(std::exchange(other.level_count_, 0)),
       order_count_(std::exchange(other.order_count_, 0)),
       best_ticks_(other.best_ticks_),
-      height_(std::exchange(other.height_, 0U)),
+      height_(std::exchange(other.height_, std::uint16_t{0})),
       sell_(other.sell_) {}
 
 Ladder& Ladder::operator=(Ladder&& other) noexcept {
@@ -42,7 +42,7 @@ Ladder& Ladder::operator=(Ladder&& other) noexcept {
     level_count_ = std::exchange(other.level_count_, 0);
     order_count_ = std::exchange(other.order_count_, 0);
     best_ticks_ = other.best_ticks_;
-    height_ = std::exchange(other.height_, 0U);
+    height_ = std::exchange(other.height_, std::uint16_t{0});
     sell_ = other.sell_;
   }
   return *this;
@@ -204,6 +204,7 @@ void Ladder::insert_splitting(Ticks ticks, const RestingOrder& order, BlockPool&
   }
   Leaf* left = static_cast<Leaf*>(node);
   const std::uint32_t position = position_in(*left, key);
+  if (pass_to_next(path, *left, position, ticks, order)) return;
 
   // Every node the split may need, before anything changes: the new leaf, a sibling for each
   // full inner node above it, and a new root when every one of them is full.
@@ -224,6 +225,7 @@ void Ladder::insert_splitting(Ticks ticks, const RestingOrder& order, BlockPool&
   right->count = kLeafCapacity - split;
   std::memcpy(static_cast<void*>(right->levels()), left->levels() + split,
               right->count * sizeof(LadderLevel));
+  recent_spill_ = leaf_tag(right);
   left->count = split;
   if (left->next != nullptr) left->next->prev = right;
   left->next = right;
@@ -241,6 +243,51 @@ void Ladder::insert_splitting(Ticks ticks, const RestingOrder& order, BlockPool&
   ++level_count_;
   ::new (slot) LadderLevel(ticks, order);
   insert_into_parents(path, height_, rank(right->levels()[0].ticks), right, spare + 1);
+}
+
+// Makes room in the full leaf `left`, reached by `path`, by passing its last levels to the next
+// leaf, and places the new level at `position` of `left` or where it falls in the next leaf;
+// false, changing nothing, unless the next leaf has room and is the one that last took levels
+// from a full leaf. Up to half a leaf moves, so that `left` keeps at least kLeafHalf levels.
+// A side rebuilt from the best price outward inserts each level just behind the one before:
+// its full leaf splits, then keeps passing levels on to the leaf split off it until that is
+// full, so the leaves behind it fill instead of each split leaving two half-empty ones. Levels
+// arriving anywhere else rarely find the next leaf to be that one, and split as before (a pass
+// to a leaf not in cache would cost them more than the split).
+bool Ladder::pass_to_next(const PathStep* path, Leaf& left, std::uint32_t position, Ticks ticks,
+                          const RestingOrder& order) noexcept {
+  Leaf* next = left.next;
+  if (next == nullptr || next->count == kLeafCapacity || leaf_tag(next) != recent_spill_)
+    return false;
+  const std::uint32_t room = kLeafCapacity - next->count;
+  const std::uint32_t most = std::min(room, kLeafCapacity - kLeafHalf);
+  // The new level goes to the next leaf when it falls among the levels that move; that keeps
+  // room for it.
+  const bool to_next = position > kLeafCapacity - most;
+  const std::uint32_t moved = to_next && most == room ? most - 1 : most;
+  const std::uint32_t kept = kLeafCapacity - moved;
+  LadderLevel* front = next->levels();
+  std::memmove(static_cast<void*>(front + moved), front, next->count * sizeof(LadderLevel));
+  std::memcpy(static_cast<void*>(front), left.levels() + kept, moved * sizeof(LadderLevel));
+  next->count += moved;
+  left.count = kept;
+  Leaf& target = to_next ? *next : left;
+  LadderLevel* slot = target.levels() + (to_next ? position - kept : position);
+  std::memmove(
+      static_cast<void*>(slot + 1), slot,
+      static_cast<std::size_t>(target.levels() + target.count - slot) * sizeof(LadderLevel));
+  ++target.count;
+  ++level_count_;
+  ::new (slot) LadderLevel(ticks, order);
+  // The next leaf's lowest rank sits in the lowest node above both leaves.
+  for (std::size_t depth = height_; depth-- > 0;) {
+    const PathStep& step = path[depth];
+    if (step.child + 1 < step.node->count) {
+      step.node->keys[step.child] = rank(next->levels()[0].ticks);
+      break;
+    }
+  }
+  return true;
 }
 
 // Adds `right`, split off the node at path[depth - 1]'s chosen child, with `key` its lowest

@@ -291,6 +291,98 @@ TEST(Ladder, SplitsInsideAFullTreeLeaveEachPartHalfFull) {
   }
 }
 
+// A side quoted from the best price outward over deeper levels inserts each level just behind
+// the one before: its full leaves pass their levels on to the leaf split off them, so its leaves
+// fill (66 bytes a level) as a side built from one end does, instead of ending half full (128).
+// Backgrounds of several sizes put the point of insertion at every part of a leaf.
+TEST(Ladder, ASideRebuiltFromTheBestOutwardFillsItsLeaves) {
+  for (const Side side : {Side::Buy, Side::Sell}) {
+    for (const std::size_t background : {1U, 10U, 17U, 30U, 1'000U, 1'017U}) {
+      SCOPED_TRACE(testing::Message()
+                   << "side " << static_cast<int>(side) << ", background " << background);
+      BlockPool pool;
+      Ladder ladder = Access::make_ladder(side);
+      const internal::ReleaseAtEnd release_ladder(ladder, pool);
+      const Ticks direction = side == Side::Buy ? 1 : -1;  // towards the best price
+      std::uint64_t id = 1;
+      for (std::size_t n = 0; n < background; ++n)
+        Access::rest(ladder, 500'000 + direction * static_cast<Ticks>(n), {id++, 0.0, 0, 1}, pool);
+      const std::size_t before = pool.bytes_in_use();
+      constexpr std::size_t kRebuilt = 20'000;
+      for (std::size_t n = 0; n < kRebuilt; ++n) {
+        Access::rest(ladder, 500'000 + direction * static_cast<Ticks>(100'000 - n),
+                     {id++, 0.0, 0, 1}, pool);
+        if (n % 499 == 0) {
+          ASSERT_EQ(Access::structure_violation(ladder), "") << "after " << n;
+        }
+      }
+      ASSERT_EQ(Access::structure_violation(ladder), "");
+      EXPECT_LE(pool.bytes_in_use() - before, 68 * kRebuilt + 4 * 2048);
+    }
+  }
+}
+
+// A full leaf followed by the leaf just split off it passes levels on to that one instead of
+// splitting, whatever room that leaf has and wherever in the full leaf the new level falls.
+TEST(Ladder, AFullLeafPassingLevelsOnPlacesTheNewLevelWhereItFalls) {
+  for (const std::size_t next_count : {16U, 20U, 29U, 30U}) {
+    for (std::size_t position = 0; position <= 31; ++position) {
+      SCOPED_TRACE(testing::Message()
+                   << "next leaf of " << next_count << ", position " << position);
+      BlockPool pool;
+      Ladder ladder = Access::make_ladder(Side::Buy);
+      const internal::ReleaseAtEnd release_ladder(ladder, pool);
+      std::vector<Ticks> prices;
+      std::uint64_t id = 1;
+      const auto rest = [&](Ticks ticks) {
+        Access::rest(ladder, ticks, RestingOrder{id++, 0.0, 0, 1}, pool);
+        prices.push_back(ticks);
+      };
+      for (Ticks n = 0; n < 31; ++n)  // one full leaf, 1000 to 1120 in steps of 4
+        rest(1000 + 4 * n);
+      rest(1062);  // splits it: 1000 to 1060 on the left, 1062 to 1120 on the right
+      for (Ticks n = 0; n < 15; ++n)  // the left leaf full: every even price up to 1060
+        rest(1002 + 4 * n);
+      for (Ticks n = 16; n < static_cast<Ticks>(next_count); ++n)
+        rest(1002 + 4 * n);
+      const std::size_t held = pool.bytes_in_use();
+      // Just below the left leaf's level at `position`, or past its last level.
+      rest(position < 31 ? 999 + 2 * static_cast<Ticks>(position) : 1061);
+      EXPECT_EQ(pool.bytes_in_use(), held);  // no split: no new node
+      EXPECT_EQ(Access::structure_violation(ladder), "");
+      std::ranges::sort(prices, std::greater<>());
+      EXPECT_EQ(prices_of(ladder), prices);
+    }
+  }
+}
+
+// The leaf just split off may be the best leaf, with few levels left after a sweep: a full leaf
+// inside the tree passes it at most half its own, keeping the half every inner leaf holds.
+TEST(Ladder, AFullLeafKeepsHalfItsLevelsWhenTheNextHasMoreRoom) {
+  BlockPool pool;
+  Ladder ladder = Access::make_ladder(Side::Buy);
+  const internal::ReleaseAtEnd release_ladder(ladder, pool);
+  std::vector<Ticks> prices;
+  std::uint64_t id = 1;
+  const auto rest = [&](Ticks ticks) {
+    Access::rest(ladder, ticks, RestingOrder{id++, 0.0, 0, 1}, pool);
+    prices.push_back(ticks);
+  };
+  for (Ticks n = 0; n < 62; ++n)  // two full leaves, 1000 to 1244 in steps of 4
+    rest(1000 + 4 * n);
+  rest(1182);  // splits the best leaf: 1124 to 1182 stay, 1184 to 1244 go to a new best leaf
+  Access::remove_best_levels(ladder, 13, pool);  // the new best leaf keeps 1184 to 1192
+  prices.erase(std::ranges::remove_if(prices, [](Ticks ticks) { return ticks > 1192; }).begin(),
+               prices.end());
+  rest(1125);
+  for (Ticks n = 31; n < 45; ++n)  // the leaf in the middle full
+    rest(1002 + 4 * n);
+  rest(1161);
+  EXPECT_EQ(Access::structure_violation(ladder), "");
+  std::ranges::sort(prices, std::greater<>());
+  EXPECT_EQ(prices_of(ladder), prices);
+}
+
 // Levels at random prices until the system refuses memory: the failed rest() leaves the ladder
 // exactly as it was, and once memory is back the same level rests.
 void rest_until_refused() {

@@ -57,14 +57,19 @@ struct LadderLevel {
 /// Splits: a full leaf splits into two of 16 levels, except at the tree's own outer ends: when
 /// the new level lands past the best level of the best leaf, or before the first level of the
 /// first leaf, the full leaf stays whole and the new level starts a leaf of its own (so a book
-/// built from either end fills its leaves). Inner nodes likewise split into 64 and 65 children,
-/// except on the tree's outer spines, where the full node stays whole. So every leaf but the
-/// first and the best holds at least 16 levels, and every inner node off the two outer spines
-/// at least 64 children, whatever the order of insertions and removals.
+/// built from either end fills its leaves); and when the next leaf is the one that last took
+/// levels from a full leaf and has room, the full leaf passes it up to 15 of its last levels
+/// instead of splitting (so a side rebuilt from the best price outward over deeper levels, which
+/// inserts each level just behind the one before, fills its leaves too). Inner nodes likewise
+/// split into 64 and 65 children, except on the tree's outer spines, where the full node stays
+/// whole. So every leaf but the first and the best holds at least 16 levels, and every inner
+/// node off the two outer spines at least 64 children, whatever the order of insertions and
+/// removals.
 ///
 /// Worst case: finding or creating a level costs O(log L) (a descent of at most a few nodes and
 /// a shift of at most 30 levels in a leaf, or a copy of at most 23 when a small first leaf
-/// grows), wherever the level lands; reaching the best level
+/// grows, or a pass of at most 15 levels to the next leaf and a shift of its 30), wherever the
+/// level lands; reaching the best level
 /// and removing best levels cost O(1) per level; the order total is kept as orders rest and
 /// leave, so reading it costs O(1). Memory, for any order of operations: at most 128 bytes a
 /// level in leaves and 3 in inner nodes, plus 2 leaves and 2 inner nodes a tree level at the
@@ -296,6 +301,8 @@ class Ladder {
   [[nodiscard]] static std::uint16_t room_for(std::uint32_t levels) noexcept;
   [[nodiscard]] static std::uint16_t leaf_class(std::uint16_t capacity) noexcept;
   void remove_best_leaves(std::size_t count, BlockPool& pool) noexcept;
+  bool pass_to_next(const PathStep* path, Leaf& left, std::uint32_t position, Ticks ticks,
+                    const RestingOrder& order) noexcept;
   void insert_into_parents(const PathStep* path, std::size_t depth, Rank key, void* right,
                            void* const* spare) noexcept;
   void remove_last_leaf(BlockPool& pool) noexcept;
@@ -311,12 +318,16 @@ class Ladder {
   std::size_t level_count_ = 0;
   std::size_t order_count_ = 0;
   Ticks best_ticks_ = 0;      // the best level's price while there are levels
-  std::uint32_t height_ = 0;  // inner levels above the leaves
+  std::uint16_t height_ = 0;  // inner levels above the leaves
   bool sell_;                 // asks: the lowest price is the best
   // leaf_tag() of the leaf the last descent reached: a descent to another leaf asks for all of
   // its lines at once, one to the same leaf finds it cached. A tag that matches another leaf by
   // chance only skips that request.
   std::uint16_t recent_leaf_ = 0;
+  // leaf_tag() of the leaf that last took levels from a full one (split off it or passed to it):
+  // a full leaf passes levels to the next leaf only when that is the one (pass_to_next()). A tag
+  // that matches another leaf by chance makes one pass where a split would have been.
+  std::uint16_t recent_spill_ = 0;
 };
 
 }  // namespace orvane
