@@ -384,21 +384,18 @@ std::size_t SlabStore::next_region_bytes() const noexcept {
 }
 
 bool SlabStore::try_map_region(std::size_t bytes) noexcept {
+  // The region first: a size the system cannot map asks the heap for nothing.
+  void* const base = map_aligned(bytes, bytes >= kHugePageBytes ? kHugePageBytes : kSlabBytes);
+  if (base == nullptr) return false;
   try {
     regions_.reserve(regions_.size() + 1);
     dropped_.reserve((mapped_bytes() + bytes) / kSlabBytes);
   } catch (const std::bad_alloc&) {
+    ::munmap(base, bytes);
     return false;
   }
-  void* base = nullptr;
-  if (bytes >= kHugePageBytes) {
-    base = map_aligned(bytes, kHugePageBytes);
-    // Advice only: without transparent huge pages the region works the same, with more faults.
-    if (base != nullptr) ::madvise(base, bytes, MADV_HUGEPAGE);
-  } else {
-    base = map_aligned(bytes, kSlabBytes);
-  }
-  if (base == nullptr) return false;
+  // Advice only: without transparent huge pages the region works the same, with more faults.
+  if (bytes >= kHugePageBytes) ::madvise(base, bytes, MADV_HUGEPAGE);
   regions_.push_back(Region{base, bytes});
   carve_ = static_cast<std::byte*>(base);
   carve_end_ = carve_ + bytes;
