@@ -322,6 +322,26 @@ TEST(Ladder, ASideRebuiltFromTheBestOutwardFillsItsLeaves) {
   }
 }
 
+// A bid ladder that keeps the prices rested in it, to hold its levels' order against.
+struct RecordedBids {
+  BlockPool pool;
+  Ladder ladder = Access::make_ladder(Side::Buy);
+  internal::ReleaseAtEnd<Ladder> release{ladder, pool};
+  std::vector<Ticks> prices;
+  std::uint64_t id = 1;
+
+  void rest(Ticks ticks) {
+    Access::rest(ladder, ticks, RestingOrder{id++, 0.0, 0, 1}, pool);
+    prices.push_back(ticks);
+  }
+  // The prices still resting, best first.
+  [[nodiscard]] std::vector<Ticks> expected() const {
+    std::vector<Ticks> sorted = prices;
+    std::ranges::sort(sorted, std::greater<>());
+    return sorted;
+  }
+};
+
 // A full leaf followed by the leaf just split off it passes levels on to that one instead of
 // splitting, whatever room that leaf has and wherever in the full leaf the new level falls.
 TEST(Ladder, AFullLeafPassingLevelsOnPlacesTheNewLevelWhereItFalls) {
@@ -329,29 +349,20 @@ TEST(Ladder, AFullLeafPassingLevelsOnPlacesTheNewLevelWhereItFalls) {
     for (std::size_t position = 0; position <= 31; ++position) {
       SCOPED_TRACE(testing::Message()
                    << "next leaf of " << next_count << ", position " << position);
-      BlockPool pool;
-      Ladder ladder = Access::make_ladder(Side::Buy);
-      const internal::ReleaseAtEnd release_ladder(ladder, pool);
-      std::vector<Ticks> prices;
-      std::uint64_t id = 1;
-      const auto rest = [&](Ticks ticks) {
-        Access::rest(ladder, ticks, RestingOrder{id++, 0.0, 0, 1}, pool);
-        prices.push_back(ticks);
-      };
+      RecordedBids bids;
       for (Ticks n = 0; n < 31; ++n)  // one full leaf, 1000 to 1120 in steps of 4
-        rest(1000 + 4 * n);
-      rest(1062);  // splits it: 1000 to 1060 on the left, 1062 to 1120 on the right
+        bids.rest(1000 + 4 * n);
+      bids.rest(1062);  // splits it: 1000 to 1060 on the left, 1062 to 1120 on the right
       for (Ticks n = 0; n < 15; ++n)  // the left leaf full: every even price up to 1060
-        rest(1002 + 4 * n);
+        bids.rest(1002 + 4 * n);
       for (Ticks n = 16; n < static_cast<Ticks>(next_count); ++n)
-        rest(1002 + 4 * n);
-      const std::size_t held = pool.bytes_in_use();
+        bids.rest(1002 + 4 * n);
+      const std::size_t held = bids.pool.bytes_in_use();
       // Just below the left leaf's level at `position`, or past its last level.
-      rest(position < 31 ? 999 + 2 * static_cast<Ticks>(position) : 1061);
-      EXPECT_EQ(pool.bytes_in_use(), held);  // no split: no new node
-      EXPECT_EQ(Access::structure_violation(ladder), "");
-      std::ranges::sort(prices, std::greater<>());
-      EXPECT_EQ(prices_of(ladder), prices);
+      bids.rest(position < 31 ? 999 + 2 * static_cast<Ticks>(position) : 1061);
+      EXPECT_EQ(bids.pool.bytes_in_use(), held);  // no split: no new node
+      EXPECT_EQ(Access::structure_violation(bids.ladder), "");
+      EXPECT_EQ(prices_of(bids.ladder), bids.expected());
     }
   }
 }
@@ -359,28 +370,18 @@ TEST(Ladder, AFullLeafPassingLevelsOnPlacesTheNewLevelWhereItFalls) {
 // The leaf just split off may be the best leaf, with few levels left after a sweep: a full leaf
 // inside the tree passes it at most half its own, keeping the half every inner leaf holds.
 TEST(Ladder, AFullLeafKeepsHalfItsLevelsWhenTheNextHasMoreRoom) {
-  BlockPool pool;
-  Ladder ladder = Access::make_ladder(Side::Buy);
-  const internal::ReleaseAtEnd release_ladder(ladder, pool);
-  std::vector<Ticks> prices;
-  std::uint64_t id = 1;
-  const auto rest = [&](Ticks ticks) {
-    Access::rest(ladder, ticks, RestingOrder{id++, 0.0, 0, 1}, pool);
-    prices.push_back(ticks);
-  };
+  RecordedBids bids;
   for (Ticks n = 0; n < 62; ++n)  // two full leaves, 1000 to 1244 in steps of 4
-    rest(1000 + 4 * n);
-  rest(1182);  // splits the best leaf: 1124 to 1182 stay, 1184 to 1244 go to a new best leaf
-  Access::remove_best_levels(ladder, 13, pool);  // the new best leaf keeps 1184 to 1192
-  prices.erase(std::ranges::remove_if(prices, [](Ticks ticks) { return ticks > 1192; }).begin(),
-               prices.end());
-  rest(1125);
+    bids.rest(1000 + 4 * n);
+  bids.rest(1182);  // splits the best leaf: 1124 to 1182 stay, 1184 to 1244 go to a new best leaf
+  Access::remove_best_levels(bids.ladder, 13, bids.pool);  // the new best leaf keeps 1184 to 1192
+  std::erase_if(bids.prices, [](Ticks ticks) { return ticks > 1192; });
+  bids.rest(1125);
   for (Ticks n = 31; n < 45; ++n)  // the leaf in the middle full
-    rest(1002 + 4 * n);
-  rest(1161);
-  EXPECT_EQ(Access::structure_violation(ladder), "");
-  std::ranges::sort(prices, std::greater<>());
-  EXPECT_EQ(prices_of(ladder), prices);
+    bids.rest(1002 + 4 * n);
+  bids.rest(1161);
+  EXPECT_EQ(Access::structure_violation(bids.ladder), "");
+  EXPECT_EQ(prices_of(bids.ladder), bids.expected());
 }
 
 // Levels at random prices until the system refuses memory: the failed rest() leaves the ladder
