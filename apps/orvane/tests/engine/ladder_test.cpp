@@ -303,21 +303,23 @@ TEST(Ladder, ASideRebuiltFromTheBestOutwardFillsItsLeaves) {
       BlockPool pool;
       Ladder ladder = Access::make_ladder(side);
       const internal::ReleaseAtEnd release_ladder(ladder, pool);
-      const Ticks direction = side == Side::Buy ? 1 : -1;  // towards the best price
+      // `distance` ticks from 500000 towards the side's best price.
+      const auto ticks = [side](std::size_t distance) {
+        return side == Side::Buy ? Ticks{500'000} + distance : Ticks{500'000} - distance;
+      };
       std::uint64_t id = 1;
       for (std::size_t n = 0; n < background; ++n)
-        Access::rest(ladder, 500'000 + direction * static_cast<Ticks>(n), {id++, 0.0, 0, 1}, pool);
+        Access::rest(ladder, ticks(n), {id++, 0.0, 0, 1}, pool);
       const std::size_t before = pool.bytes_in_use();
       constexpr std::size_t kRebuilt = 20'000;
       for (std::size_t n = 0; n < kRebuilt; ++n) {
-        Access::rest(ladder, 500'000 + direction * static_cast<Ticks>(100'000 - n),
-                     {id++, 0.0, 0, 1}, pool);
+        Access::rest(ladder, ticks(100'000 - n), {id++, 0.0, 0, 1}, pool);
         if (n % 499 == 0) {
           ASSERT_EQ(Access::structure_violation(ladder), "") << "after " << n;
         }
       }
       ASSERT_EQ(Access::structure_violation(ladder), "");
-      EXPECT_LE(pool.bytes_in_use() - before, 68 * kRebuilt + 4 * 2048);
+      EXPECT_LE(pool.bytes_in_use() - before, 68 * kRebuilt + std::size_t{8192});  // + 4 nodes
     }
   }
 }
