@@ -374,8 +374,6 @@ void SlabStore::end_moves() noexcept {
   if (sparse()) backoff_ = slabs_in_use_ * kSlabBytes;
 }
 
-// Maps the next region, with room kept beforehand for its address and its slabs' addresses, so
-// that nothing after the mapping can fail. False when there is no memory for either.
 // Each region twice the size of the one before, from kFirstRegionBytes up to
 // kLargestRegionBytes.
 std::size_t SlabStore::next_region_bytes() const noexcept {
@@ -383,6 +381,9 @@ std::size_t SlabStore::next_region_bytes() const noexcept {
                           : std::min(regions_.back().bytes * 2, kLargestRegionBytes);
 }
 
+// Maps a region of `bytes` as the newest, with room made for its address and its slabs'
+// addresses before it joins, so that nothing after can fail. False, the store unchanged, when
+// there is no memory for either.
 bool SlabStore::try_map_region(std::size_t bytes) noexcept {
   // The region first: a size the system cannot map asks the heap for nothing.
   void* const base = map_aligned(bytes, bytes >= kHugePageBytes ? kHugePageBytes : kSlabBytes);
