@@ -32,7 +32,7 @@ Ladder::Ladder(Ladder&& other) noexcept
       level_count_(std::exchange(other.level_count_, 0)),
       order_count_(std::exchange(other.order_count_, 0)),
       best_ticks_(other.best_ticks_),
-      height_(std::exchange(other.height_, std::uint16_t{0})),
+      height_(std::exchange(other.height_, std::uint8_t{0})),
       sell_(other.sell_) {}
 
 Ladder& Ladder::operator=(Ladder&& other) noexcept {
@@ -42,7 +42,7 @@ Ladder& Ladder::operator=(Ladder&& other) noexcept {
     level_count_ = std::exchange(other.level_count_, 0);
     order_count_ = std::exchange(other.order_count_, 0);
     best_ticks_ = other.best_ticks_;
-    height_ = std::exchange(other.height_, std::uint16_t{0});
+    height_ = std::exchange(other.height_, std::uint8_t{0});
     sell_ = other.sell_;
   }
   return *this;
@@ -53,6 +53,15 @@ std::uint32_t Ladder::position_in(const Leaf& leaf, Rank key) const noexcept {
   const LadderLevel* found = std::partition_point(
       first, first + leaf.count, [&](const LadderLevel& level) { return rank(level.ticks) < key; });
   return static_cast<std::uint32_t>(found - first);
+}
+
+// Asks for all of `node`'s lines, a full-size node, unless `recent` holds its tag, and makes it
+// hold it.
+void Ladder::prefetch_if_new(const void* node, std::uint16_t& recent) noexcept {
+  const std::uint16_t tag = node_tag(node);
+  if (tag == recent) return;
+  prefetch_node(node, BlockPool::block_bytes(kNodeSizeClass));
+  recent = tag;
 }
 
 void Ladder::rest_elsewhere(Ticks ticks, const RestingOrder& order, BlockPool& pool) {
@@ -67,17 +76,16 @@ void Ladder::rest_elsewhere(Ticks ticks, const RestingOrder& order, BlockPool& p
     void* node = root_;
     for (std::size_t h = height_; h > 0; --h) {
       const Inner& inner = *static_cast<Inner*>(node);
+      // The nodes above the leaves are too many to stay cached in a deep book: one that the last
+      // descent did not cross has all its lines asked for at once, as its leaf has below.
+      if (h == 1) prefetch_if_new(&inner, recent_parent_);
       const Rank* keys_end = inner.keys + (inner.count - 1);
       node = inner.children[std::upper_bound(inner.keys, keys_end, key) - inner.keys];
     }
     leaf = static_cast<Leaf*>(node);
     // A leaf down the tree is a full-size one. One that the last descent did not reach is rarely
     // cached in a deep book, and the shift after the search reads most of its lines anyway.
-    const std::uint16_t tag = leaf_tag(leaf);
-    if (tag != recent_leaf_) {
-      prefetch_node(leaf, BlockPool::block_bytes(kNodeSizeClass));
-      recent_leaf_ = tag;
-    }
+    prefetch_if_new(leaf, recent_leaf_);
   }
   const std::uint32_t position = position_in(*leaf, key);
   if (position < leaf->count && leaf->levels()[position].ticks == ticks) {
@@ -225,7 +233,7 @@ void Ladder::insert_splitting(Ticks ticks, const RestingOrder& order, BlockPool&
   right->count = kLeafCapacity - split;
   std::memcpy(static_cast<void*>(right->levels()), left->levels() + split,
               right->count * sizeof(LadderLevel));
-  recent_spill_ = leaf_tag(right);
+  recent_spill_ = node_tag(right);
   left->count = split;
   if (left->next != nullptr) left->next->prev = right;
   left->next = right;
@@ -257,7 +265,7 @@ void Ladder::insert_splitting(Ticks ticks, const RestingOrder& order, BlockPool&
 bool Ladder::pass_to_next(const PathStep* path, Leaf& left, std::uint32_t position, Ticks ticks,
                           const RestingOrder& order) noexcept {
   Leaf* next = left.next;
-  if (next == nullptr || next->count == kLeafCapacity || leaf_tag(next) != recent_spill_)
+  if (next == nullptr || next->count == kLeafCapacity || node_tag(next) != recent_spill_)
     return false;
   const std::uint32_t room = kLeafCapacity - next->count;
   const std::uint32_t most = std::min(room, kLeafCapacity - kLeafHalf);

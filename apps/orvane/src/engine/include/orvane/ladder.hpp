@@ -282,11 +282,12 @@ class Ladder {
   [[nodiscard]] Rank rank(Ticks ticks) const noexcept { return ticks ^ (Ticks{0} - Ticks{sell_}); }
   [[nodiscard]] LadderLevel& best() const noexcept { return last_->levels()[last_->count - 1]; }
   [[nodiscard]] std::uint32_t position_in(const Leaf& leaf, Rank key) const noexcept;
-  // 16 bits of a hash of the leaf's address.
-  [[nodiscard]] static std::uint16_t leaf_tag(const Leaf* leaf) noexcept {
+  // 16 bits of a hash of the node's address.
+  [[nodiscard]] static std::uint16_t node_tag(const void* node) noexcept {
     return static_cast<std::uint16_t>(
-        (reinterpret_cast<std::uintptr_t>(leaf) * std::uint64_t{0x9E3779B97F4A7C15}) >> 48);
+        (reinterpret_cast<std::uintptr_t>(node) * std::uint64_t{0x9E3779B97F4A7C15}) >> 48);
   }
+  static void prefetch_if_new(const void* node, std::uint16_t& recent) noexcept;
 
   void rest_elsewhere(Ticks ticks, const RestingOrder& order, BlockPool& pool);
   void insert_splitting(Ticks ticks, const RestingOrder& order, BlockPool& pool);
@@ -317,14 +318,16 @@ class Ladder {
   Leaf* last_ = nullptr;  // the leaf of the best levels
   std::size_t level_count_ = 0;
   std::size_t order_count_ = 0;
-  Ticks best_ticks_ = 0;      // the best level's price while there are levels
-  std::uint16_t height_ = 0;  // inner levels above the leaves
-  bool sell_;                 // asks: the lowest price is the best
-  // leaf_tag() of the leaf the last descent reached: a descent to another leaf asks for all of
+  Ticks best_ticks_ = 0;     // the best level's price while there are levels
+  std::uint8_t height_ = 0;  // inner levels above the leaves
+  bool sell_;                // asks: the lowest price is the best
+  // node_tag() of the inner node above the leaves that the last descent crossed, as below.
+  std::uint16_t recent_parent_ = 0;
+  // node_tag() of the leaf the last descent reached: a descent to another leaf asks for all of
   // its lines at once, one to the same leaf finds it cached. A tag that matches another leaf by
   // chance only skips that request.
   std::uint16_t recent_leaf_ = 0;
-  // leaf_tag() of the leaf that last took levels from a full one (split off it or passed to it):
+  // node_tag() of the leaf that last took levels from a full one (split off it or passed to it):
   // a full leaf passes levels to the next leaf only when that is the one (pass_to_next()). A tag
   // that matches another leaf by chance makes one pass where a split would have been.
   std::uint16_t recent_spill_ = 0;
