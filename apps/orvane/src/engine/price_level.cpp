@@ -50,12 +50,12 @@ void PriceLevel::release_blocks(BlockPool& pool) noexcept {
 
 void PriceLevel::push_back_slow(const RestingOrder& order, BlockPool& pool) {
   if (empty()) {
-    first_ = order;
+    write_fields(first_, order);
     inline_head_ = true;
     return;
   }
   append_block(pool);
-  ::new (tail_->orders() + tail_index_++) RestingOrder(order);
+  write_fields(*::new (tail_->orders() + tail_index_++) RestingOrder, order);
 }
 
 void PriceLevel::append_block(BlockPool& pool) {

@@ -134,13 +134,7 @@ class PriceLevel {
       push_back_slow(order, pool);
       return;
     }
-    // Field by field: the caller has just written the fields one by one, and a wider read of
-    // them would wait for those writes to reach the cache instead of taking them as they are.
-    RestingOrder& slot = *::new (tail_->orders() + tail_index_++) RestingOrder;
-    slot.id = order.id;
-    slot.price = order.price;
-    slot.timestamp = order.timestamp;
-    slot.quantity = order.quantity;
+    write_fields(*::new (tail_->orders() + tail_index_++) RestingOrder, order);
   }
 
   /// Removes the `count` oldest orders (at most all of them), giving emptied blocks back to
@@ -160,6 +154,16 @@ class PriceLevel {
 
   /// Gives every block of the level back to `pool`, leaving it empty. O(blocks).
   void release_blocks(BlockPool& pool) noexcept;
+
+  // Copies `from` field by field: the caller has just written its fields one by one, and a
+  // wider read of them would wait for those writes to reach the cache instead of taking them as
+  // they are.
+  static void write_fields(RestingOrder& to, const RestingOrder& from) noexcept {
+    to.id = from.id;
+    to.price = from.price;
+    to.timestamp = from.timestamp;
+    to.quantity = from.quantity;
+  }
 
   template <typename Value>
   [[nodiscard]] BasicIterator<Value> make_begin() const noexcept {
