@@ -13,19 +13,6 @@ using detail::BlockPool;
 
 static_assert(sizeof(LadderLevel) == 64);
 
-namespace {
-
-constexpr std::size_t kCacheLineBytes = 64;
-
-// Asks for every line of `bytes` at `node` at once, to be written: their misses overlap, where a
-// search through the node and a shift of its entries would wait for one line after another.
-void prefetch_node(const void* node, std::size_t bytes) noexcept {
-  for (std::size_t at = 0; at < bytes; at += kCacheLineBytes)
-    __builtin_prefetch(static_cast<const std::byte*>(node) + at, 1);
-}
-
-}  // namespace
-
 Ladder::Ladder(Ladder&& other) noexcept
     : root_(std::exchange(other.root_, nullptr)),
       last_(std::exchange(other.last_, nullptr)),
@@ -55,12 +42,14 @@ std::uint32_t Ladder::position_in(const Leaf& leaf, Rank key) const noexcept {
   return static_cast<std::uint32_t>(found - first);
 }
 
-// Asks for all of `node`'s lines, a full-size node, unless `recent` holds its tag, and makes it
-// hold it.
+// Asks for every line of `node`, a full-size node, at once and to be written, unless `recent`
+// holds its tag, and makes it hold it: the misses overlap, where a search through the node and a
+// shift of its entries would wait for one line after another.
 void Ladder::prefetch_if_new(const void* node, std::uint16_t& recent) noexcept {
   const std::uint16_t tag = node_tag(node);
   if (tag == recent) return;
-  prefetch_node(node, BlockPool::block_bytes(kNodeSizeClass));
+  for (std::size_t at = 0; at < BlockPool::block_bytes(kNodeSizeClass); at += kCacheLineBytes)
+    __builtin_prefetch(static_cast<const std::byte*>(node) + at, 1);
   recent = tag;
 }
 

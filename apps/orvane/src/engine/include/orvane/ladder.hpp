@@ -187,6 +187,15 @@ class Ladder {
     ++order_count_;
   }
 
+  /// Asks for the best leaf's first two cache lines without waiting for them: its header, and
+  /// the whole of a side's first level in a small leaf. A book not used for a while has them out
+  /// of the cache, and a submission reads them first.
+  void prefetch_best_leaf() const noexcept {
+    if (last_ == nullptr) return;
+    __builtin_prefetch(last_);
+    __builtin_prefetch(reinterpret_cast<const std::byte*>(last_) + kCacheLineBytes);
+  }
+
   /// Removes the `count` oldest orders of `level`, a level of this ladder.
   void remove_front(LadderLevel& level, std::size_t count, BlockPool& pool) noexcept {
     level.orders.pop_front(count, pool);
@@ -226,6 +235,7 @@ class Ladder {
 
   using Rank = Ticks;  // the price turned so that the best level ranks highest
 
+  static constexpr std::size_t kCacheLineBytes = 64;
   static constexpr std::uint32_t kLeafCapacity = 31;
   static constexpr std::uint32_t kInnerChildren = 128;
   static constexpr std::size_t kNodeSizeClass = 5;  // 2 KiB blocks
