@@ -189,11 +189,15 @@ class Ladder {
 
   /// Asks for the best leaf's first two cache lines without waiting for them: its header, and
   /// the whole of a side's first level in a small leaf. A book not used for a while has them out
-  /// of the cache, and a submission reads them first.
+  /// of the cache, and a submission reads them first. An empty side asks for the lines at addresses
+  /// 0 and 64, which a prefetch drops without a fault: a test for it would be a branch that a
+  /// market of many books, half of them empty on one side, mispredicts.
   void prefetch_best_leaf() const noexcept {
-    if (last_ == nullptr) return;
+    // The second address is computed on integers: adding to a null pointer is undefined.
+    const auto leaf = reinterpret_cast<std::uintptr_t>(last_);
     __builtin_prefetch(last_);
-    __builtin_prefetch(reinterpret_cast<const std::byte*>(last_) + kCacheLineBytes);
+    __builtin_prefetch(reinterpret_cast<const void*>(  // NOLINT(performance-no-int-to-ptr)
+        leaf + kCacheLineBytes));
   }
 
   /// Removes the `count` oldest orders of `level`, a level of this ladder.
