@@ -341,6 +341,14 @@ void Ladder::insert_into_parents(const PathStep* path, std::size_t depth, Rank k
   ++height_;
 }
 
+// Gives back the order blocks of the `count` best levels, whose orders are all taken.
+void Ladder::release_best_blocks(std::size_t count, BlockPool& pool) noexcept {
+  for (LadderLevel& level : levels_best_first()) {
+    level.orders.release_blocks(pool);
+    if (--count == 0) return;
+  }
+}
+
 void Ladder::remove_best_leaves(std::size_t count, BlockPool& pool) noexcept {
   level_count_ -= count;
   while (count > 0) {

@@ -34,26 +34,23 @@ double best_price(const Ladder& ladder) noexcept {
 
 // What a submission takes from the opposite side, as the walk records it.
 struct OrderBook::Take {
-  std::size_t levels = 0;             // best levels wholly taken
-  LadderLevel* stopped_in = nullptr;  // the level where the walk stopped short of its end, if any
-  std::size_t orders = 0;             // the oldest orders of stopped_in wholly taken
-  RestingOrder* partial = nullptr;    // the order of stopped_in after them, partly filled, if any
-  std::uint32_t partial_left = 0;     // what remains of it
+  std::size_t levels = 0;              // best levels wholly taken
+  std::size_t level_orders = 0;        // the orders they held
+  std::size_t levels_with_blocks = 0;  // the best levels down to the last of them holding blocks
+  LadderLevel* stopped_in = nullptr;   // the level where the walk stopped short of its end, if any
+  std::size_t orders = 0;              // the oldest orders of stopped_in wholly taken
+  RestingOrder* partial = nullptr;     // the order of stopped_in after them, partly filled, if any
+  std::uint32_t partial_left = 0;      // what remains of it
 };
 
-// Takes `take` off `side`: orders and levels leave best first, as the walk reached them. Storage
-// only goes back to the pool.
+// Takes `take` off `side`: the orders taken from the level where the walk stopped, then the
+// levels it took whole. Storage only goes back to the pool.
 void OrderBook::take_off(Ladder& side, const Take& take) noexcept {
   if (take.partial != nullptr) take.partial->quantity = take.partial_left;
-  if (take.levels > 0) {
-    std::size_t left = take.levels;
-    for (LadderLevel& level : side.levels_best_first()) {
-      side.remove_front(level, level.orders.size(), storage_);
-      if (--left == 0) break;
-    }
-  }
+  // Before the whole levels leave: their leaving may move the leaf that holds stopped_in.
   if (take.orders > 0) side.remove_front(*take.stopped_in, take.orders, storage_);
-  if (take.levels > 0) side.remove_best_levels(take.levels, storage_);
+  if (take.levels > 0)
+    side.remove_best_levels(take.levels, take.level_orders, take.levels_with_blocks, storage_);
 }
 
 // The record's size is part of what the header promises a book costs.
@@ -153,6 +150,10 @@ SubmitResult OrderBook::submit_order(Side side, double price, std::uint32_t quan
         take.orders = taken;
         break;
       }
+      take.level_orders += taken;
+      // A level of one order holds it inline: leaving costs it no visit when no level behind
+      // it holds blocks.
+      if (level.orders.holds_blocks()) take.levels_with_blocks = take.levels + 1;
       ++take.levels;
     }
   }

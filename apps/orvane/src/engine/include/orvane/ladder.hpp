@@ -219,8 +219,14 @@ class Ladder {
   /// equal depth of all leaves, and the level and order totals. O(L), for tests.
   [[nodiscard]] std::string structure_violation() const;
 
-  /// Removes the `count` best levels, which must be empty.
-  void remove_best_levels(std::size_t count, BlockPool& pool) noexcept {
+  /// Removes the `count` best levels with all their orders, `orders` in all; the first
+  /// `with_blocks` of them (at most `count`) may hold blocks, which go back to `pool`, and the
+  /// others hold their orders inline. A book takes levels whole after a walk that read them, so
+  /// it knows both figures, and a sweep of levels of one order visits none of them again.
+  void remove_best_levels(std::size_t count, std::size_t orders, std::size_t with_blocks,
+                          BlockPool& pool) noexcept {
+    if (with_blocks > 0) release_best_blocks(with_blocks, pool);
+    order_count_ -= orders;
     if (count < last_->count || height_ == 0) {  // no leaf leaves the tree: no call
       last_->count -= static_cast<std::uint32_t>(count);
       level_count_ -= count;
@@ -316,6 +322,7 @@ class Ladder {
   [[nodiscard]] static std::uint16_t room_for(std::uint32_t levels) noexcept;
   [[nodiscard]] static std::uint16_t leaf_class(std::uint16_t capacity) noexcept;
   void remove_best_leaves(std::size_t count, BlockPool& pool) noexcept;
+  void release_best_blocks(std::size_t count, BlockPool& pool) noexcept;
   bool pass_to_next(const PathStep* path, Leaf& left, std::uint32_t position, Ticks ticks,
                     const RestingOrder& order) noexcept;
   void insert_into_parents(const PathStep* path, std::size_t depth, Rank key, void* right,

@@ -137,6 +137,9 @@ class PriceLevel {
     write_fields(*::new (tail_->orders() + tail_index_++) RestingOrder, order);
   }
 
+  /// Whether any order is held in a block: a level of one order holds it inline.
+  [[nodiscard]] bool holds_blocks() const noexcept { return head_ != nullptr; }
+
   /// Removes the `count` oldest orders (at most all of them), giving emptied blocks back to
   /// `pool`.
   void pop_front(std::size_t count, BlockPool& pool) noexcept {

@@ -26,12 +26,13 @@ struct StorageAccess {
   }
   /// Removes the `count` best levels with all their orders.
   static void remove_best_levels(Ladder& ladder, std::size_t count, BlockPool& pool) noexcept {
+    std::size_t orders = 0;
     std::size_t left = count;
-    for (LadderLevel& level : ladder.levels_best_first()) {
+    for (const LadderLevel& level : ladder.levels_best_first()) {
       if (left-- == 0) break;
-      ladder.remove_front(level, level.orders.size(), pool);
+      orders += level.orders.size();
     }
-    ladder.remove_best_levels(count, pool);
+    ladder.remove_best_levels(count, orders, count, pool);
   }
   [[nodiscard]] static bool is_beyond(const Ladder& ladder, Ticks ticks, Ticks limit) noexcept {
     return ladder.is_beyond(ticks, limit);
