@@ -76,8 +76,7 @@ TradeList::TradeList(const TradeList& other) : first_(other.first_) {
 
 Trade& TradeList::append_blank_slow() {
   if (size_ == 0) {
-    if (!first_) return first_.emplace();
-    // A second fill: both move to the heap.
+    // A second fill (append_blank holds the first inline): both move to the heap.
     const Buffer buffer = allocate(kFirstCapacity);
     spilled_ = ::new (buffer.trades) Trade(std::move(*first_));
     size_ = 1;

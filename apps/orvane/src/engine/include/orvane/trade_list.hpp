@@ -90,6 +90,8 @@ class TradeList {
   Trade& append_blank() {
     if (size_ < capacity_) [[likely]]
       return *::new (spilled_ + size_++) Trade();
+    // The first fill, held inline, costs no call: most submissions that trade fill once.
+    if (capacity_ == 0 && !first_) return first_.emplace();
     return append_blank_slow();
   }
 
