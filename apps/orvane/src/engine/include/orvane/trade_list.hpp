@@ -60,7 +60,10 @@ class TradeList {
     }
     return *this;
   }
-  ~TradeList() { clear(); }
+  // A list with no fill, the most common, dies without a call.
+  ~TradeList() {
+    if (first_.has_value() || spilled_ != nullptr) clear();
+  }
 
   [[nodiscard]] bool empty() const noexcept { return size() == 0; }
   [[nodiscard]] std::size_t size() const noexcept {
