@@ -189,15 +189,16 @@ class Ladder {
 
   /// Asks for the best leaf's first two cache lines without waiting for them: its header, and
   /// the whole of a side's first level in a small leaf. A book not used for a while has them out
-  /// of the cache, and a submission reads them first. An empty side asks for the lines at addresses
-  /// 0 and 64, which a prefetch drops without a fault: a test for it would be a branch that a
-  /// market of many books, half of them empty on one side, mispredicts.
+  /// of the cache, and a submission reads them first. An empty side asks for the ladder's own
+  /// line instead, chosen by a conditional move: a branch on it would be mispredicted in a market
+  /// of many books, half of them empty on one side, and a prefetch of the null page is no free
+  /// no-op, as it walks the page tables each time to find nothing there.
   void prefetch_best_leaf() const noexcept {
-    // The second address is computed on integers: adding to a null pointer is undefined.
-    const auto leaf = reinterpret_cast<std::uintptr_t>(last_);
-    __builtin_prefetch(last_);
-    __builtin_prefetch(reinterpret_cast<const void*>(  // NOLINT(performance-no-int-to-ptr)
-        leaf + kCacheLineBytes));
+    const auto* leaf = reinterpret_cast<const std::byte*>(last_);
+    const auto* self = reinterpret_cast<const std::byte*>(this);
+    const std::byte* at = leaf != nullptr ? leaf : self;
+    __builtin_prefetch(at);
+    __builtin_prefetch(at + kCacheLineBytes);
   }
 
   /// Removes the `count` oldest orders of `level`, a level of this ladder.
