@@ -305,6 +305,43 @@ TEST(OrderBook, SweptSideGivesItsStorageBack) {
   EXPECT_EQ(book_violation(book), "");
 }
 
+// A taker empties levels of one order, held inline, and levels whose later orders sit in blocks,
+// in any mix, and stops anywhere, a partial fill included: the levels it empties give back every
+// block, and the level where it stops keeps the rest of its orders.
+TEST(OrderBook, TakersGiveBackTheBlocksOfEveryLevelTheyEmpty) {
+  // Orders a bid level, best first; each order rests 2.
+  const std::vector<std::vector<std::uint32_t>> shapes = {
+      {1, 1, 1}, {3, 1, 1}, {1, 3, 1}, {1, 1, 3}, {2, 2, 2}, {1, 6, 1, 6, 1}, {20, 1, 1}};
+  for (const std::vector<std::uint32_t>& shape : shapes) {
+    std::uint32_t orders = 0;
+    for (const std::uint32_t level_orders : shape)
+      orders += level_orders;
+    for (std::uint32_t taken = 0; taken <= 2 * orders; ++taken) {
+      SCOPED_TRACE(::testing::Message() << "levels of " << ::testing::PrintToString(shape)
+                                        << " orders, " << taken << " taken");
+      OrderBook book("X");
+      for (std::size_t level = 0; level < shape.size(); ++level) {
+        for (std::uint32_t k = 0; k < shape[level]; ++k)
+          book.submit_order(Side::Buy, 100.0 - static_cast<double>(level), 2);
+      }
+      // What stays: the orders past the taken quantity, one of them partly filled when it is odd.
+      std::size_t levels_left = 0;
+      std::uint32_t before = 0;
+      for (const std::uint32_t level_orders : shape) {
+        before += 2 * level_orders;
+        if (before > taken) ++levels_left;
+      }
+      book.submit_order(Side::Sell, 1.0, taken);
+      EXPECT_EQ(book.total_bid_orders(), orders - taken / 2);
+      EXPECT_EQ(book.bids.level_count(), levels_left);
+      EXPECT_EQ(book_violation(book), "");
+      book.submit_order(Side::Sell, 1.0, 2 * orders - taken);
+      EXPECT_EQ(book.total_bid_orders(), 0U);
+      EXPECT_EQ(book.storage_bytes(), 0U);
+    }
+  }
+}
+
 // Memory follows what rests. A book is built in some order, then its best levels are swept by
 // one order; the resident storage must then be within the pool's bound of what is left, however
 // the remaining levels' nodes and blocks lie scattered over the slabs.
