@@ -76,7 +76,9 @@ TradeList::TradeList(const TradeList& other) : first_(other.first_) {
 
 Trade& TradeList::append_blank_slow() {
   if (size_ == 0) {
-    // A second fill (append_blank holds the first inline): both move to the heap.
+    // append_blank() holds a first fill inline itself; this is its fallback.
+    if (!first_) return first_.emplace();
+    // A second fill: both move to the heap.
     const Buffer buffer = allocate(kFirstCapacity);
     spilled_ = ::new (buffer.trades) Trade(std::move(*first_));
     size_ = 1;
