@@ -53,29 +53,37 @@ void Ladder::prefetch_if_new(const void* node, std::uint16_t& recent) noexcept {
   recent = tag;
 }
 
-void Ladder::rest_elsewhere(Ticks ticks, const RestingOrder& order, BlockPool& pool) {
+// The leaf whose range holds `key`, its lines asked for.
+Ladder::Leaf* Ladder::descend(Rank key) noexcept {
+  void* node = root_;
+  for (std::size_t h = height_; h > 0; --h) {
+    const Inner& inner = *static_cast<Inner*>(node);
+    // The nodes above the leaves are too many to stay cached in a deep book: one that the last
+    // descent did not cross has all its lines asked for at once, as its leaf has below.
+    if (h == 1) prefetch_if_new(&inner, recent_parent_);
+    const Rank* keys_end = inner.keys + (inner.count - 1);
+    node = inner.children[std::upper_bound(inner.keys, keys_end, key) - inner.keys];
+  }
+  Leaf* leaf = static_cast<Leaf*>(node);
+  // A leaf down the tree is a full-size one. One that the last descent did not reach is rarely
+  // cached in a deep book, and the shift after the search reads most of its lines anyway.
+  prefetch_if_new(leaf, recent_leaf_);
+  return leaf;
+}
+
+void Ladder::rest_elsewhere(Ticks ticks, const RestingOrder& order, Leaf* deep_leaf,
+                            BlockPool& pool) {
   if (root_ == nullptr) {
     last_ = new_leaf(kSmallLeafRoom[0], acquire_leaf(kSmallLeafRoom[0], pool));
     root_ = last_;
   }
   const Rank key = rank(ticks);
-  // The best leaf takes every rank from its first level up, so near the top there is no descent.
-  Leaf* leaf = last_;
-  if (last_->count > 0 && key < rank(last_->levels()[0].ticks)) {
-    void* node = root_;
-    for (std::size_t h = height_; h > 0; --h) {
-      const Inner& inner = *static_cast<Inner*>(node);
-      // The nodes above the leaves are too many to stay cached in a deep book: one that the last
-      // descent did not cross has all its lines asked for at once, as its leaf has below.
-      if (h == 1) prefetch_if_new(&inner, recent_parent_);
-      const Rank* keys_end = inner.keys + (inner.count - 1);
-      node = inner.children[std::upper_bound(inner.keys, keys_end, key) - inner.keys];
-    }
-    leaf = static_cast<Leaf*>(node);
-    // A leaf down the tree is a full-size one. One that the last descent did not reach is rarely
-    // cached in a deep book, and the shift after the search reads most of its lines anyway.
+  Leaf* leaf = deep_leaf != nullptr ? deep_leaf : last_;
+  // A root leaf, looked at only now, has all its lines asked for as a leaf down the tree has when
+  // the level falls behind its first: a book of a few levels not used for a while has them come
+  // at once for the search and the shift (a small leaf is asked for past its end, never read).
+  if (height_ == 0 && last_->count > 0 && key < rank(last_->levels()[0].ticks))
     prefetch_if_new(leaf, recent_leaf_);
-  }
   const std::uint32_t position = position_in(*leaf, key);
   if (position < leaf->count && leaf->levels()[position].ticks == ticks) {
     leaf->levels()[position].orders.push_back(order, pool);

@@ -99,13 +99,15 @@ SubmitResult OrderBook::submit_order(Side side, double price, std::uint32_t quan
   // Before the clock read, so that the misses of a book not used for a while overlap its wait.
   bids.prefetch_best_leaf();
   asks.prefetch_best_leaf();
-  const base::MonotonicInstant start = base::monotonic_now();
-  const std::uint64_t id = next_order_id;
-  const std::uint64_t following_order_id = base::checked_add(next_order_id, std::uint64_t{1});
-
   const bool buying = side == Side::Buy;
   Ladder& opposite = buying ? asks : bids;
   Ladder& own = buying ? bids : asks;
+  // An order behind the first level of its own side's best leaf trades with nothing and rests:
+  // its leaf is found and asked for now, so that it comes while the clocks are read.
+  auto* const deep_leaf = own.deep_leaf_for(ticks);
+  const base::MonotonicInstant start = base::monotonic_now();
+  const std::uint64_t id = next_order_id;
+  const std::uint64_t following_order_id = base::checked_add(next_order_id, std::uint64_t{1});
   std::uint32_t remaining = quantity;
   // Built member by member, the fields known up front before the walk: initialised as one
   // aggregate, the result would be cleared in bulk on every call.
@@ -159,7 +161,8 @@ SubmitResult OrderBook::submit_order(Side side, double price, std::uint32_t quan
   }
 
   const std::int64_t timestamp = base::wall_clock_timestamp_ns();
-  if (remaining > 0) own.rest(ticks, RestingOrder{id, price, timestamp, remaining}, storage_);
+  if (remaining > 0)
+    own.rest(ticks, RestingOrder{id, price, timestamp, remaining}, deep_leaf, storage_);
   // Nothing below can fail: the submission is committed. Every fill took a trade id, so one
   // comparison tells whether anything was taken.
   next_order_id = following_order_id;

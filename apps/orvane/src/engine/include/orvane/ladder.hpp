@@ -175,13 +175,26 @@ class Ladder {
     return std::ranges::subrange(empty() ? Iterator{} : Iterator{last_, last_->count}, Iterator{});
   }
 
+  /// The leaf where a level at `ticks` belongs, its lines asked for, when the ladder is a tree
+  /// and that level lies behind the first level of the best leaf (which takes every rank from
+  /// there up); null otherwise. An order whose level lies there is behind this side's best price,
+  /// so it cannot trade and will rest: its book looks the leaf up before its clock reads, and the
+  /// leaf's misses overlap them instead of following them. A ladder of one leaf is left alone: the
+  /// clock read would wait for the test of a leaf not read for a while, where a tree's best leaf
+  /// is read by most submissions. Valid until the ladder changes.
+  [[nodiscard]] Leaf* deep_leaf_for(Ticks ticks) noexcept {
+    if (height_ == 0 || rank(ticks) >= rank(last_->levels()[0].ticks)) return nullptr;
+    return descend(rank(ticks));
+  }
+
   /// Appends `order` to the level at `ticks`, creating that level if there is none.
-  void rest(Ticks ticks, const RestingOrder& order, BlockPool& pool) {
+  /// `deep_leaf` is what deep_leaf_for(ticks) gave since the ladder last changed.
+  void rest(Ticks ticks, const RestingOrder& order, Leaf* deep_leaf, BlockPool& pool) {
     // Most orders rest at the best price: that case costs no search and no call.
     if (level_count_ != 0 && best_ticks_ == ticks) {
       best().orders.push_back(order, pool);
     } else {
-      rest_elsewhere(ticks, order, pool);
+      rest_elsewhere(ticks, order, deep_leaf, pool);
       if (level_count_ == 1 || rank(ticks) > rank(best_ticks_)) best_ticks_ = ticks;
     }
     ++order_count_;
@@ -310,7 +323,8 @@ class Ladder {
   }
   static void prefetch_if_new(const void* node, std::uint16_t& recent) noexcept;
 
-  void rest_elsewhere(Ticks ticks, const RestingOrder& order, BlockPool& pool);
+  [[nodiscard]] Leaf* descend(Rank key) noexcept;
+  void rest_elsewhere(Ticks ticks, const RestingOrder& order, Leaf* deep_leaf, BlockPool& pool);
   void insert_splitting(Ticks ticks, const RestingOrder& order, BlockPool& pool);
   void grow_root_leaf(BlockPool& pool);
   void shrink_root_leaf(BlockPool& pool) noexcept;

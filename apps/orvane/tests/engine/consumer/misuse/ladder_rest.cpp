@@ -4,5 +4,5 @@
 
 void misuse(orvane::OrderBook& book) {
   orvane::detail::BlockPool pool;
-  book.bids.rest(100, orvane::RestingOrder{1, 1.0, 0, 1}, pool);
+  book.bids.rest(100, orvane::RestingOrder{1, 1.0, 0, 1}, nullptr, pool);
 }

@@ -22,7 +22,7 @@ struct StorageAccess {
 
   [[nodiscard]] static Ladder make_ladder(Side side) noexcept { return Ladder(side); }
   static void rest(Ladder& ladder, Ticks ticks, const RestingOrder& order, BlockPool& pool) {
-    ladder.rest(ticks, order, pool);
+    ladder.rest(ticks, order, ladder.deep_leaf_for(ticks), pool);
   }
   /// Removes the `count` best levels with all their orders.
   static void remove_best_levels(Ladder& ladder, std::size_t count, BlockPool& pool) noexcept {
