@@ -78,12 +78,15 @@ void Ladder::rest_elsewhere(Ticks ticks, const RestingOrder& order, Leaf* deep_l
     root_ = last_;
   }
   const Rank key = rank(ticks);
-  Leaf* leaf = deep_leaf != nullptr ? deep_leaf : last_;
-  // A root leaf, looked at only now, has all its lines asked for as a leaf down the tree has when
-  // the level falls behind its first: a book of a few levels not used for a while has them come
-  // at once for the search and the shift (a small leaf is asked for past its end, never read).
-  if (height_ == 0 && last_->count > 0 && key < rank(last_->levels()[0].ticks))
-    prefetch_if_new(leaf, recent_leaf_);
+  Leaf* leaf = deep_leaf;
+  if (leaf == nullptr) {
+    // The best leaf takes every rank from its first level up, so near the top there is no
+    // descent. Behind it, a ladder of one leaf still asks for all of its lines, as a descent does:
+    // a book of a few levels not used for a while has them come at once for the search and the
+    // shift (a small leaf is asked for past its end, never read).
+    leaf = last_;
+    if (last_->count > 0 && key < rank(last_->levels()[0].ticks)) leaf = descend(key);
+  }
   const std::uint32_t position = position_in(*leaf, key);
   if (position < leaf->count && leaf->levels()[position].ticks == ticks) {
     leaf->levels()[position].orders.push_back(order, pool);

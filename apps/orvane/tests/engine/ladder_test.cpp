@@ -66,8 +66,10 @@ TEST(Ladder, KeepsLevelsInPriorityOrderWhereverTheyArrive) {
       std::uint64_t id = 1;
       for (const Ticks ticks : expected)
         Access::rest(ladder, ticks, RestingOrder{id++, 0.0, 0, 1}, pool);
-      for (const Ticks ticks : expected)  // a second order joins each existing level
-        Access::rest(ladder, ticks, RestingOrder{id++, 0.0, 0, 1}, pool);
+      // A second order joins each existing level, the ladder left to find its leaf itself, as it
+      // is for the levels added among the rest below.
+      for (const Ticks ticks : expected)
+        Access::rest_unaided(ladder, ticks, RestingOrder{id++, 0.0, 0, 1}, pool);
       if (side == Side::Buy) {
         std::ranges::sort(expected, std::greater<>());
       } else {
@@ -86,7 +88,7 @@ TEST(Ladder, KeepsLevelsInPriorityOrderWhereverTheyArrive) {
         expected.erase(expected.begin(), expected.begin() + static_cast<long>(count));
         if (bite % 5 == 0 && !expected.empty()) {
           const Ticks between = expected[expected.size() / 2] + 1;
-          Access::rest(ladder, between, RestingOrder{id++, 0.0, 0, 1}, pool);
+          Access::rest_unaided(ladder, between, RestingOrder{id++, 0.0, 0, 1}, pool);
           if (std::ranges::find(expected, between) == expected.end()) {
             expected.insert(std::ranges::find(expected, between - 1) + (side == Side::Buy ? 0 : 1),
                             between);

@@ -188,7 +188,8 @@ class Ladder {
   }
 
   /// Appends `order` to the level at `ticks`, creating that level if there is none.
-  /// `deep_leaf` is what deep_leaf_for(ticks) gave since the ladder last changed.
+  /// `deep_leaf` is what deep_leaf_for(ticks) gave since the ladder last changed, or null: the
+  /// ladder then finds the leaf itself.
   void rest(Ticks ticks, const RestingOrder& order, Leaf* deep_leaf, BlockPool& pool) {
     // Most orders rest at the best price: that case costs no search and no call.
     if (level_count_ != 0 && best_ticks_ == ticks) {

@@ -21,8 +21,14 @@ struct StorageAccess {
   using BlockPool = detail::BlockPool;
 
   [[nodiscard]] static Ladder make_ladder(Side side) noexcept { return Ladder(side); }
+  /// Rests as a book does: the leaf of a level behind the best leaf looked up first.
   static void rest(Ladder& ladder, Ticks ticks, const RestingOrder& order, BlockPool& pool) {
     ladder.rest(ticks, order, ladder.deep_leaf_for(ticks), pool);
+  }
+  /// Rests without that lookup: the ladder finds the leaf itself.
+  static void rest_unaided(Ladder& ladder, Ticks ticks, const RestingOrder& order,
+                           BlockPool& pool) {
+    ladder.rest(ticks, order, nullptr, pool);
   }
   /// Removes the `count` best levels with all their orders.
   static void remove_best_levels(Ladder& ladder, std::size_t count, BlockPool& pool) noexcept {
