@@ -65,8 +65,9 @@ Ladder::Leaf* Ladder::descend(Rank key) noexcept {
     node = inner.children[std::upper_bound(inner.keys, keys_end, key) - inner.keys];
   }
   Leaf* leaf = static_cast<Leaf*>(node);
-  // A leaf down the tree is a full-size one. One that the last descent did not reach is rarely
-  // cached in a deep book, and the shift after the search reads most of its lines anyway.
+  // A leaf that the last descent did not reach is rarely cached in a deep book, and the shift
+  // after the search reads most of its lines anyway. (Below a tree a leaf is full-size; a root leaf
+  // may be small, and is then asked for past its end: those lines are never read.)
   prefetch_if_new(leaf, recent_leaf_);
   return leaf;
 }
