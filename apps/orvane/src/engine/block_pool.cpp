@@ -20,7 +20,10 @@ void* BlockPool::try_acquire(std::size_t size_class, std::size_t used) noexcept 
   if (slabs_ != nullptr && slabs_->moves != Moves::ToHeap)
     return slabs_->store.try_acquire(size_class);
   void* block = ::operator new(used, std::nothrow);
-  if (block != nullptr) heap_bytes_ += used;
+  if (block != nullptr) {
+    heap_bytes_ += used;
+    HeapTouch::taken(used);
+  }
   return block;
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "orvane/detail/block_size.hpp"
+#include "orvane/detail/heap_touch.hpp"
 #include "orvane/detail/slab_store.hpp"
 
 namespace orvane::detail {
@@ -18,7 +19,9 @@ namespace orvane::detail {
 ///   bytes of its blocks: an empty book nothing, a book of a few orders a few hundred bytes, and
 ///   creating, filling and destroying it makes no system call of its own (the heap serves blocks
 ///   of these sizes from memory it already holds, and shares its free space between all the
-///   books of the process).
+///   books of the process). As the heap blocks of a thread's books grow, the heap's next fresh
+///   pages are touched a step ahead of them (HeapTouch), so that their first touches fall in few
+///   submissions.
 /// - Past that, its blocks move to a SlabStore: 64 KiB slabs in regions mapped from the system,
 ///   populated ahead and given huge pages, with pages given back as the book shrinks.
 /// - When the blocks in use fall under kHeapReturnBytes, they move back to the heap and the
@@ -90,6 +93,7 @@ class BlockPool {
     if (slabs_ != nullptr) return slabs_->store.acquire(size_class);
     void* block = ::operator new(used);
     heap_bytes_ += used;
+    HeapTouch::taken(used);
     return block;
   }
   /// Like acquire(), but null where acquire() would throw; during moves, a block of the store
@@ -111,6 +115,7 @@ class BlockPool {
     }
     heap_bytes_ -= used;
     ::operator delete(block, used);
+    HeapTouch::given_back(used);
   }
 
   /// Makes `bytes` of storage ready ahead of the acquires that will take it, for an owner about

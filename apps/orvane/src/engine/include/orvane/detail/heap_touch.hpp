@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstddef>
+
+namespace orvane::detail {
+
+/// The heap's fresh pages, touched ahead of the books of this thread that will take them.
+///
+/// A book under BlockPool::kHeapLimitBytes takes its blocks from the process heap, which grows
+/// into pages no one has touched. Where the first touch of a page is dear (10 to 15 us on a
+/// virtual machine whose hypervisor traps on it), a growing market of small books would pay it
+/// in one submission of every few hundred. Instead, when the heap blocks this thread's books
+/// took, net of those they gave back, pass what was touched ahead of them, that acquire touches
+/// the next kStepBytes: it takes that much from the C heap (which operator new draws from),
+/// writes a zero to each of its pages and gives it back, and the heap, which serves a request of
+/// that size from the free space at its top, serves the next blocks from those pages. So the
+/// first touches of a growing heap fall in one submission of every kStepBytes of growth, 16
+/// pages at a time.
+///
+/// It is advice, as the slabs' populating is: where the heap serves the request from free space
+/// elsewhere, or an operator new of another allocator serves the books, it touches pages the
+/// books will not take, and where memory is short it touches nothing; the books are served as
+/// before either way, and no new-handler runs for it. Memory: at most kStepBytes of touched
+/// pages ahead of a thread's books, in the heap's free space. Cost: an O(1) count per heap
+/// acquire and release, and per kStepBytes of growth one allocation of that size, a write to
+/// each of its pages and its release. One count per thread, as the heap keeps an arena per
+/// thread.
+class HeapTouch {
+ public:
+  static constexpr std::size_t kStepBytes = std::size_t{64} << 10;
+  /// What the heap adds to a block: its header and the rounding of its size (8 and up to 8 bytes
+  /// with glibc), so that the count keeps up with the heap's own growth.
+  static constexpr std::size_t kBlockOverhead = 16;
+
+  /// A book of this thread took a block of `bytes` from the heap.
+  static void taken(std::size_t bytes) noexcept {
+    const std::size_t heap_bytes = bytes + kBlockOverhead;
+    if (heap_bytes > ahead_) {
+      touch_ahead(heap_bytes);
+    } else {
+      ahead_ -= heap_bytes;
+    }
+  }
+  /// A book of this thread gave a block of `bytes` back to the heap, for its next blocks to reuse.
+  static void given_back(std::size_t bytes) noexcept {
+    const std::size_t heap_bytes = bytes + kBlockOverhead;
+    ahead_ = heap_bytes < kStepBytes - ahead_ ? ahead_ + heap_bytes : kStepBytes;
+  }
+  /// Bytes counted as touched ahead of this thread's books.
+  [[nodiscard]] static std::size_t ahead() noexcept { return ahead_; }
+
+ private:
+  // Touches the next kStepBytes of the heap and counts them, less the `taken` bytes.
+  static void touch_ahead(std::size_t taken) noexcept;
+
+  static thread_local std::size_t ahead_;
+};
+
+}  // namespace orvane::detail

@@ -1,0 +1,88 @@
+// The heap's fresh pages, touched ahead of the small books that take them: what the count keeps,
+// and what a growing market pays in first touches. Its own program, so that its thread's heap is
+// one no earlier test touched.
+#include "orvane/detail/heap_touch.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <cstddef>
+#include <thread>
+#include <vector>
+
+#include "orvane/order_book.hpp"
+
+namespace orvane {
+namespace {
+
+using detail::HeapTouch;
+
+constexpr std::size_t kStep = HeapTouch::kStepBytes;
+constexpr std::size_t kOverhead = HeapTouch::kBlockOverhead;
+
+// Runs `body` on a thread of its own: a fresh count, and a heap arena of its own.
+template <typename Body>
+void on_own_thread(Body body) {
+  std::thread(body).join();
+}
+
+TEST(HeapTouch, CountsWhatWasTouchedAheadAgainstWhatTheBooksTake) {
+  on_own_thread([] {
+    EXPECT_EQ(HeapTouch::ahead(), 0U);
+    HeapTouch::taken(64);  // nothing ahead yet: a step is touched, this block counted against it
+    EXPECT_EQ(HeapTouch::ahead(), kStep - 64 - kOverhead);
+    HeapTouch::taken(1024);
+    EXPECT_EQ(HeapTouch::ahead(), kStep - 64 - 1024 - 2 * kOverhead);
+    HeapTouch::given_back(64);  // reused by the next blocks before fresh pages
+    EXPECT_EQ(HeapTouch::ahead(), kStep - 1024 - kOverhead);
+    HeapTouch::given_back(4 * kStep);  // never counted past one step: the heap may trim the rest
+    EXPECT_EQ(HeapTouch::ahead(), kStep);
+    HeapTouch::taken(kStep);  // past what is ahead: a step touched, wholly taken by this block
+    EXPECT_EQ(HeapTouch::ahead(), 0U);
+    HeapTouch::taken(2 * kStep);
+    EXPECT_EQ(HeapTouch::ahead(), 0U);
+  });
+}
+
+long thread_minor_faults() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return usage.ru_minflt;
+}
+
+// A market of small books growing on a thread of its own: each submission opens a new level, so
+// each book's leaf moves to larger heap blocks as it grows. The thread's faults come a step of
+// pages at a time, in a few submissions, where without the touches ahead each fresh page would
+// fault in a submission of its own.
+TEST(HeapTouch, AGrowingMarketFaultsInFewSubmissions) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's allocator serves each size of block from a region of its own";
+#endif
+  long faults = 0;
+  long submissions_faulting = 0;
+  on_own_thread([&] {
+    constexpr std::size_t kBooks = 400;
+    constexpr int kLevels = 20;
+    std::vector<OrderBook> books;
+    books.reserve(kBooks);
+    for (std::size_t b = 0; b < kBooks; ++b)
+      books.emplace_back("T");
+    const long start = thread_minor_faults();
+    for (int level = 0; level < kLevels; ++level) {
+      for (OrderBook& book : books) {
+        const long before = thread_minor_faults();
+        book.submit_order(Side::Buy, 100.0 - 0.05 * level, 1);
+        if (thread_minor_faults() != before) ++submissions_faulting;
+      }
+    }
+    faults = thread_minor_faults() - start;
+  });
+  // About 700 KiB of heap: some 170 pages of 4 KiB. Far fewer faults mean a heap backed by larger
+  // pages, which leaves nothing to spread.
+  if (faults < 64) GTEST_SKIP() << "only " << faults << " faults: the heap has larger pages";
+  EXPECT_GE(faults, 4 * submissions_faulting)
+      << faults << " faults in " << submissions_faulting << " submissions";
+}
+
+}  // namespace
+}  // namespace orvane
