@@ -22,7 +22,7 @@ void* BlockPool::try_acquire(std::size_t size_class, std::size_t used) noexcept 
   void* block = ::operator new(used, std::nothrow);
   if (block != nullptr) {
     heap_bytes_ += used;
-    HeapTouch::taken(used);
+    HeapTouch::taken(used, heap_room());
   }
   return block;
 }

@@ -1,26 +1,30 @@
 #include "orvane/detail/heap_touch.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace orvane::detail {
 
-thread_local std::size_t HeapTouch::ahead_ = 0;
-
-void HeapTouch::touch_ahead(std::size_t taken) noexcept {
+void HeapTouch::touch_ahead(std::size_t taken, std::size_t room) noexcept {
   // The smallest page the system uses: a larger page is written more than once, no harm.
   constexpr std::size_t kPageBytes = 4096;
+  // A step is this share of what was touched so far.
+  constexpr std::size_t kStepShare = 8;
+  const std::size_t step = std::min(step_, std::max(room, kPageBytes));
+  touched_ += step;
+  step_ = std::clamp(touched_ / kStepShare, kFirstStepBytes, kStepBytes);
   // From the C heap, which operator new draws from: a request of its own that fails is no
   // failure of the book's (no new-handler runs for it, nothing throws), and it is not counted
   // as one of the book's allocations by a replaced operator new.
-  void* step = std::malloc(kStepBytes);
-  if (step != nullptr) {
+  void* block = std::malloc(step);
+  if (block != nullptr) {
     // Written through a volatile pointer, so that the writes are made: they are the point.
-    auto* bytes = static_cast<volatile unsigned char*>(step);
-    for (std::size_t at = 0; at < kStepBytes; at += kPageBytes)
+    auto* bytes = static_cast<volatile unsigned char*>(block);
+    for (std::size_t at = 0; at < step; at += kPageBytes)
       bytes[at] = 0;
-    std::free(step);
+    std::free(block);
   }
-  ahead_ = taken >= kStepBytes ? 0 : kStepBytes - taken;
+  ahead_ = taken >= step ? 0 : step - taken;
 }
 
 }  // namespace orvane::detail

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <thread>
 #include <vector>
@@ -17,8 +18,10 @@ namespace {
 
 using detail::HeapTouch;
 
-constexpr std::size_t kStep = HeapTouch::kStepBytes;
+constexpr std::size_t kFirst = HeapTouch::kFirstStepBytes;
+constexpr std::size_t kLargest = HeapTouch::kStepBytes;
 constexpr std::size_t kOverhead = HeapTouch::kBlockOverhead;
+constexpr std::size_t kRoom = std::size_t{1} << 20;  // a book far from leaving the heap
 
 // Runs `body` on a thread of its own: a fresh count, and a heap arena of its own.
 template <typename Body>
@@ -29,18 +32,36 @@ void on_own_thread(Body body) {
 TEST(HeapTouch, CountsWhatWasTouchedAheadAgainstWhatTheBooksTake) {
   on_own_thread([] {
     EXPECT_EQ(HeapTouch::ahead(), 0U);
-    HeapTouch::taken(64);  // nothing ahead yet: a step is touched, this block counted against it
-    EXPECT_EQ(HeapTouch::ahead(), kStep - 64 - kOverhead);
-    HeapTouch::taken(1024);
-    EXPECT_EQ(HeapTouch::ahead(), kStep - 64 - 1024 - 2 * kOverhead);
+    EXPECT_EQ(HeapTouch::step(), kFirst);
+    HeapTouch::taken(64, kRoom);  // nothing ahead yet: a first step touched, this block counted
+    EXPECT_EQ(HeapTouch::ahead(), kFirst - 64 - kOverhead);
+    HeapTouch::taken(1024, kRoom);
+    EXPECT_EQ(HeapTouch::ahead(), kFirst - 64 - 1024 - 2 * kOverhead);
     HeapTouch::given_back(64);  // reused by the next blocks before fresh pages
-    EXPECT_EQ(HeapTouch::ahead(), kStep - 1024 - kOverhead);
-    HeapTouch::given_back(4 * kStep);  // never counted past one step: the heap may trim the rest
-    EXPECT_EQ(HeapTouch::ahead(), kStep);
-    HeapTouch::taken(kStep);  // past what is ahead: a step touched, wholly taken by this block
+    EXPECT_EQ(HeapTouch::ahead(), kFirst - 1024 - kOverhead);
+    // Each step is an eighth of what was touched before it, a page at least and the largest at
+    // most.
+    std::size_t touched = kFirst;
+    while (touched < 16 * kLargest) {
+      const std::size_t step = HeapTouch::step();
+      EXPECT_EQ(step, std::clamp(touched / 8, kFirst, kLargest)) << touched << " touched";
+      HeapTouch::taken(HeapTouch::ahead() - kOverhead, kRoom);  // all that is ahead
+      HeapTouch::taken(1, kRoom);                               // past it: the next step
+      EXPECT_EQ(HeapTouch::ahead(), step - 1 - kOverhead);
+      touched += step;
+    }
+    EXPECT_EQ(HeapTouch::step(), kLargest);
+    HeapTouch::given_back(4 * kLargest);  // never counted past a step: the heap may trim the rest
+    EXPECT_EQ(HeapTouch::ahead(), kLargest);
+    HeapTouch::taken(2 * kLargest, kRoom);  // a block past a step leaves nothing ahead
     EXPECT_EQ(HeapTouch::ahead(), 0U);
-    HeapTouch::taken(2 * kStep);
-    EXPECT_EQ(HeapTouch::ahead(), 0U);
+    // A book about to leave the heap has no more touched than it may still take there, and a
+    // page at least.
+    HeapTouch::taken(1, 2 * kFirst);
+    EXPECT_EQ(HeapTouch::ahead(), 2 * kFirst - 1 - kOverhead);
+    HeapTouch::taken(HeapTouch::ahead() - kOverhead, 0);
+    HeapTouch::taken(1, 0);
+    EXPECT_EQ(HeapTouch::ahead(), kFirst - 1 - kOverhead);
   });
 }
 
@@ -61,7 +82,7 @@ TEST(HeapTouch, AGrowingMarketFaultsInFewSubmissions) {
   long faults = 0;
   long submissions_faulting = 0;
   on_own_thread([&] {
-    constexpr std::size_t kBooks = 400;
+    constexpr std::size_t kBooks = 2000;
     constexpr int kLevels = 20;
     std::vector<OrderBook> books;
     books.reserve(kBooks);
@@ -77,7 +98,7 @@ TEST(HeapTouch, AGrowingMarketFaultsInFewSubmissions) {
     }
     faults = thread_minor_faults() - start;
   });
-  // About 700 KiB of heap: some 170 pages of 4 KiB. Far fewer faults mean a heap backed by larger
+  // About 3 MiB of heap: some 800 pages of 4 KiB. Far fewer faults mean a heap backed by larger
   // pages, which leaves nothing to spread.
   if (faults < 64) GTEST_SKIP() << "only " << faults << " faults: the heap has larger pages";
   EXPECT_GE(faults, 4 * submissions_faulting)

@@ -93,7 +93,7 @@ class BlockPool {
     if (slabs_ != nullptr) return slabs_->store.acquire(size_class);
     void* block = ::operator new(used);
     heap_bytes_ += used;
-    HeapTouch::taken(used);
+    HeapTouch::taken(used, heap_room());
     return block;
   }
   /// Like acquire(), but null where acquire() would throw; during moves, a block of the store
@@ -188,6 +188,11 @@ class BlockPool {
     CompactSlabs,  // blocks of sparse slabs into denser ones, and heap blocks left behind,
                    // mapping nothing
   };
+
+  // What the book may still take from the heap before its blocks move to slabs.
+  [[nodiscard]] std::size_t heap_room() const noexcept {
+    return heap_bytes_ < kHeapLimitBytes ? kHeapLimitBytes - heap_bytes_ : 0;
+  }
 
   // Whether a book in slabs holds so little that it goes back to the heap: not once reserved.
   [[nodiscard]] bool returns_to_heap() const noexcept {

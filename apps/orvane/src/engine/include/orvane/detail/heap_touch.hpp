@@ -11,32 +11,37 @@ namespace orvane::detail {
 /// virtual machine whose hypervisor traps on it), a growing market of small books would pay it
 /// in one submission of every few hundred. Instead, when the heap blocks this thread's books
 /// took, net of those they gave back, pass what was touched ahead of them, that acquire touches
-/// the next kStepBytes: it takes that much from the C heap (which operator new draws from),
-/// writes a zero to each of its pages and gives it back, and the heap, which serves a request of
-/// that size from the free space at its top, serves the next blocks from those pages. So the
-/// first touches of a growing heap fall in one submission of every kStepBytes of growth, 16
-/// pages at a time.
+/// the next step: it takes that much from the C heap (which operator new draws from), writes a
+/// zero to each of its pages and gives it back, and the heap, which serves a request of that
+/// size from the free space at its top, serves the next blocks from those pages. A step is an
+/// eighth of what the thread touched so, a page at least and kStepBytes (16 pages) at most: the
+/// first touches of a heap that keeps growing fall in one submission of every kStepBytes, and a
+/// heap that stops growing has at most an eighth more pages touched than its books took.
 ///
 /// It is advice, as the slabs' populating is: where the heap serves the request from free space
 /// elsewhere, or an operator new of another allocator serves the books, it touches pages the
 /// books will not take, and where memory is short it touches nothing; the books are served as
-/// before either way, and no new-handler runs for it. Memory: at most kStepBytes of touched
-/// pages ahead of a thread's books, in the heap's free space. Cost: an O(1) count per heap
-/// acquire and release, and per kStepBytes of growth one allocation of that size, a write to
-/// each of its pages and its release. One count per thread, as the heap keeps an arena per
-/// thread.
+/// before either way, and no new-handler runs for it. Memory: pages touched ahead of a thread's
+/// books, in the heap's free space, at most one step. Cost: an O(1) count per heap acquire and
+/// release, and per step of growth one allocation of the step, a write to each of its pages and
+/// its release. One count per thread, as the heap keeps an arena per thread.
 class HeapTouch {
  public:
+  /// The smallest step, and the first.
+  static constexpr std::size_t kFirstStepBytes = 4096;
+  /// The largest step.
   static constexpr std::size_t kStepBytes = std::size_t{64} << 10;
   /// What the heap adds to a block: its header and the rounding of its size (8 and up to 8 bytes
   /// with glibc), so that the count keeps up with the heap's own growth.
   static constexpr std::size_t kBlockOverhead = 16;
 
-  /// A book of this thread took a block of `bytes` from the heap.
-  static void taken(std::size_t bytes) noexcept {
+  /// A book of this thread took a block of `bytes` from the heap, and may take up to `room`
+  /// bytes more there before its blocks move to slabs: a touch takes no more than that (at
+  /// least a page), so that a book about to leave the heap has few pages touched for nothing.
+  static void taken(std::size_t bytes, std::size_t room) noexcept {
     const std::size_t heap_bytes = bytes + kBlockOverhead;
     if (heap_bytes > ahead_) {
-      touch_ahead(heap_bytes);
+      touch_ahead(heap_bytes, room);
     } else {
       ahead_ -= heap_bytes;
     }
@@ -48,12 +53,18 @@ class HeapTouch {
   }
   /// Bytes counted as touched ahead of this thread's books.
   [[nodiscard]] static std::size_t ahead() noexcept { return ahead_; }
+  /// Bytes the next touch takes.
+  [[nodiscard]] static std::size_t step() noexcept { return step_; }
 
  private:
-  // Touches the next kStepBytes of the heap and counts them, less the `taken` bytes.
-  static void touch_ahead(std::size_t taken) noexcept;
+  // Touches the next step of the heap, or `room` bytes if less, and counts them, less the
+  // `taken` bytes.
+  static void touch_ahead(std::size_t taken, std::size_t room) noexcept;
 
-  static thread_local std::size_t ahead_;
+  // Constant-initialised, so that reading them needs no check for a thread's initialiser.
+  static inline thread_local constinit std::size_t ahead_ = 0;
+  static inline thread_local constinit std::size_t step_ = kFirstStepBytes;  // the next touch's
+  static inline thread_local constinit std::size_t touched_ = 0;  // by every touch so far
 };
 
 }  // namespace orvane::detail
