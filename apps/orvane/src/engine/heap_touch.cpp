@@ -8,11 +8,12 @@ namespace orvane::detail {
 void HeapTouch::touch_ahead(std::size_t taken, std::size_t room) noexcept {
   // The smallest page the system uses: a larger page is written more than once, no harm.
   constexpr std::size_t kPageBytes = 4096;
-  // A step is this share of what was touched so far.
-  constexpr std::size_t kStepShare = 8;
-  const std::size_t step = std::min(step_, std::max(room, kPageBytes));
-  touched_ += step;
-  step_ = std::clamp(touched_ / kStepShare, kFirstStepBytes, kStepBytes);
+  if (grown_ < kQuietBytes) {
+    grown_ += taken;
+    ahead_ = 0;
+    return;
+  }
+  const std::size_t step = std::min(kStepBytes, std::max(room, kPageBytes));
   // From the C heap, which operator new draws from: a request of its own that fails is no
   // failure of the book's (no new-handler runs for it, nothing throws), and it is not counted
   // as one of the book's allocations by a replaced operator new.

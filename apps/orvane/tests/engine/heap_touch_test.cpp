@@ -11,16 +11,19 @@
 #include <thread>
 #include <vector>
 
+#include "orvane/internal/storage_access.hpp"
 #include "orvane/order_book.hpp"
 
 namespace orvane {
 namespace {
 
 using detail::HeapTouch;
+using Access = internal::StorageAccess;
 
-constexpr std::size_t kFirst = HeapTouch::kFirstStepBytes;
+constexpr std::size_t kQuiet = HeapTouch::kQuietBytes;
 constexpr std::size_t kLargest = HeapTouch::kStepBytes;
 constexpr std::size_t kOverhead = HeapTouch::kBlockOverhead;
+constexpr std::size_t kPage = 4096;
 constexpr std::size_t kRoom = std::size_t{1} << 20;  // a book far from leaving the heap
 
 // Runs `body` on a thread of its own: a fresh count, and a heap arena of its own.
@@ -31,37 +34,49 @@ void on_own_thread(Body body) {
 
 TEST(HeapTouch, CountsWhatWasTouchedAheadAgainstWhatTheBooksTake) {
   on_own_thread([] {
-    EXPECT_EQ(HeapTouch::ahead(), 0U);
-    EXPECT_EQ(HeapTouch::step(), kFirst);
-    HeapTouch::taken(64, kRoom);  // nothing ahead yet: a first step touched, this block counted
-    EXPECT_EQ(HeapTouch::ahead(), kFirst - 64 - kOverhead);
-    HeapTouch::taken(1024, kRoom);
-    EXPECT_EQ(HeapTouch::ahead(), kFirst - 64 - 1024 - 2 * kOverhead);
-    HeapTouch::given_back(64);  // reused by the next blocks before fresh pages
-    EXPECT_EQ(HeapTouch::ahead(), kFirst - 1024 - kOverhead);
-    // Each step is an eighth of what was touched before it, a page at least and the largest at
-    // most.
-    std::size_t touched = kFirst;
-    while (touched < 16 * kLargest) {
-      const std::size_t step = HeapTouch::step();
-      EXPECT_EQ(step, std::clamp(touched / 8, kFirst, kLargest)) << touched << " touched";
-      HeapTouch::taken(HeapTouch::ahead() - kOverhead, kRoom);  // all that is ahead
-      HeapTouch::taken(1, kRoom);                               // past it: the next step
-      EXPECT_EQ(HeapTouch::ahead(), step - 1 - kOverhead);
-      touched += step;
+    // The first kQuiet bytes are growth, and nothing is touched ahead of them.
+    std::size_t grown = 0;
+    while (grown < kQuiet) {
+      HeapTouch::taken(1024, kRoom);
+      grown += 1024 + kOverhead;
+      ASSERT_EQ(HeapTouch::ahead(), 0U);
+      ASSERT_EQ(HeapTouch::grown(), grown);
     }
-    EXPECT_EQ(HeapTouch::step(), kLargest);
+    // Past that, a block past what is ahead has a step touched, this block counted against it.
+    HeapTouch::taken(64, kRoom);
+    EXPECT_EQ(HeapTouch::ahead(), kLargest - 64 - kOverhead);
+    HeapTouch::taken(1024, kRoom);
+    EXPECT_EQ(HeapTouch::ahead(), kLargest - 64 - 1024 - 2 * kOverhead);
+    HeapTouch::given_back(64);  // reused by the next blocks before fresh pages
+    EXPECT_EQ(HeapTouch::ahead(), kLargest - 1024 - kOverhead);
+    HeapTouch::taken(HeapTouch::ahead() - kOverhead, kRoom);  // all that is ahead
+    EXPECT_EQ(HeapTouch::ahead(), 0U);
+    HeapTouch::taken(1, kRoom);  // past it: the next step
+    EXPECT_EQ(HeapTouch::ahead(), kLargest - 1 - kOverhead);
+    EXPECT_EQ(HeapTouch::grown(), grown);
     HeapTouch::given_back(4 * kLargest);  // never counted past a step: the heap may trim the rest
     EXPECT_EQ(HeapTouch::ahead(), kLargest);
     HeapTouch::taken(2 * kLargest, kRoom);  // a block past a step leaves nothing ahead
     EXPECT_EQ(HeapTouch::ahead(), 0U);
     // A book about to leave the heap has no more touched than it may still take there, and a
     // page at least.
-    HeapTouch::taken(1, 2 * kFirst);
-    EXPECT_EQ(HeapTouch::ahead(), 2 * kFirst - 1 - kOverhead);
+    HeapTouch::taken(1, 2 * kPage);
+    EXPECT_EQ(HeapTouch::ahead(), 2 * kPage - 1 - kOverhead);
     HeapTouch::taken(HeapTouch::ahead() - kOverhead, 0);
     HeapTouch::taken(1, 0);
-    EXPECT_EQ(HeapTouch::ahead(), kFirst - 1 - kOverhead);
+    EXPECT_EQ(HeapTouch::ahead(), kPage - 1 - kOverhead);
+  });
+}
+
+// One book growing on a thread of its own moves to slabs before its thread's heap grows by
+// kQuiet: it has nothing touched ahead of it.
+TEST(HeapTouch, ASingleBookHasNothingTouchedAhead) {
+  on_own_thread([] {
+    OrderBook book("T");
+    for (int level = 0; level < 20000; ++level)
+      book.submit_order(Side::Buy, 10000.0 - 0.05 * level, 1);
+    EXPECT_TRUE(Access::storage(book).uses_slabs());
+    EXPECT_LT(HeapTouch::grown(), kQuiet);
   });
 }
 

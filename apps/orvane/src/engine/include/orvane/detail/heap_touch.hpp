@@ -13,10 +13,14 @@ namespace orvane::detail {
 /// took, net of those they gave back, pass what was touched ahead of them, that acquire touches
 /// the next step: it takes that much from the C heap (which operator new draws from), writes a
 /// zero to each of its pages and gives it back, and the heap, which serves a request of that
-/// size from the free space at its top, serves the next blocks from those pages. A step is an
-/// eighth of what the thread touched so, a page at least and kStepBytes (16 pages) at most: the
-/// first touches of a heap that keeps growing fall in one submission of every kStepBytes, and a
-/// heap that stops growing has at most an eighth more pages touched than its books took.
+/// size from the free space at its top, serves the next blocks from those pages. A step is
+/// kStepBytes (16 pages), and no more than the acquiring book may still take before it moves to
+/// slabs (a page at least): the first touches of a heap that keeps growing fall in one
+/// submission of every kStepBytes. Nothing is touched until the heap grew by kQuietBytes for the
+/// books of the thread: a single book leaves the heap for slabs, which populate themselves,
+/// before it takes that much (kHeapLimitBytes, and the blocks its leaves and levels outgrew on
+/// the way), a thread of a few small books pays its few faults as they come, and a heap that
+/// stops growing has at most a step, an eighth of its growth, touched for nothing.
 ///
 /// It is advice, as the slabs' populating is: where the heap serves the request from free space
 /// elsewhere, or an operator new of another allocator serves the books, it touches pages the
@@ -27,8 +31,8 @@ namespace orvane::detail {
 /// its release. One count per thread, as the heap keeps an arena per thread.
 class HeapTouch {
  public:
-  /// The smallest step, and the first.
-  static constexpr std::size_t kFirstStepBytes = 4096;
+  /// What the books of a thread take from the heap before the first touch.
+  static constexpr std::size_t kQuietBytes = std::size_t{512} << 10;
   /// The largest step.
   static constexpr std::size_t kStepBytes = std::size_t{64} << 10;
   /// What the heap adds to a block: its header and the rounding of its size (8 and up to 8 bytes
@@ -53,18 +57,19 @@ class HeapTouch {
   }
   /// Bytes counted as touched ahead of this thread's books.
   [[nodiscard]] static std::size_t ahead() noexcept { return ahead_; }
-  /// Bytes the next touch takes.
-  [[nodiscard]] static std::size_t step() noexcept { return step_; }
+  /// Bytes of the blocks taken past what was ahead, counted until they reach kQuietBytes: what
+  /// the heap grew by for the thread's books before the first touch.
+  [[nodiscard]] static std::size_t grown() noexcept { return grown_; }
 
  private:
-  // Touches the next step of the heap, or `room` bytes if less, and counts them, less the
-  // `taken` bytes.
+  // Counts the `taken` bytes, which are past what was touched ahead, as growth; once the heap
+  // grew by kQuietBytes, touches the next step of it instead, no more than `room` bytes (a page
+  // at least), and counts it ahead, less the `taken` bytes.
   static void touch_ahead(std::size_t taken, std::size_t room) noexcept;
 
   // Constant-initialised, so that reading them needs no check for a thread's initialiser.
   static inline thread_local constinit std::size_t ahead_ = 0;
-  static inline thread_local constinit std::size_t step_ = kFirstStepBytes;  // the next touch's
-  static inline thread_local constinit std::size_t touched_ = 0;  // by every touch so far
+  static inline thread_local constinit std::size_t grown_ = 0;
 };
 
 }  // namespace orvane::detail
