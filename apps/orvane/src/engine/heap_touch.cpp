@@ -8,11 +8,6 @@ namespace orvane::detail {
 void HeapTouch::touch_ahead(std::size_t taken, std::size_t room) noexcept {
   // The smallest page the system uses: a larger page is written more than once, no harm.
   constexpr std::size_t kPageBytes = 4096;
-  if (grown_ < kQuietBytes) {
-    grown_ += taken;
-    ahead_ = 0;
-    return;
-  }
   const std::size_t step = std::min(kStepBytes, std::max(room, kPageBytes));
   // From the C heap, which operator new draws from: a request of its own that fails is no
   // failure of the book's (no new-handler runs for it, nothing throws), and it is not counted
@@ -26,6 +21,7 @@ void HeapTouch::touch_ahead(std::size_t taken, std::size_t room) noexcept {
     std::free(block);
   }
   ahead_ = taken >= step ? 0 : step - taken;
+  ++touches_;
 }
 
 }  // namespace orvane::detail

@@ -34,16 +34,17 @@ void on_own_thread(Body body) {
 
 TEST(HeapTouch, CountsWhatWasTouchedAheadAgainstWhatTheBooksTake) {
   on_own_thread([] {
-    // The first kQuiet bytes are growth, and nothing is touched ahead of them.
-    std::size_t grown = 0;
-    while (grown < kQuiet) {
-      HeapTouch::taken(1024, kRoom);
-      grown += 1024 + kOverhead;
-      ASSERT_EQ(HeapTouch::ahead(), 0U);
-      ASSERT_EQ(HeapTouch::grown(), grown);
-    }
-    // Past that, a block past what is ahead has a step touched, this block counted against it.
+    // A thread starts with the quiet part ahead, as if touched, and counts nothing given back
+    // into it.
+    EXPECT_EQ(HeapTouch::ahead(), kQuiet);
+    HeapTouch::given_back(64);
+    EXPECT_EQ(HeapTouch::ahead(), kQuiet);
+    HeapTouch::taken(kQuiet - kOverhead, kRoom);  // the quiet part, all of it
+    EXPECT_EQ(HeapTouch::ahead(), 0U);
+    EXPECT_EQ(HeapTouch::touches(), 0U);
+    // Past it, a block past what is ahead has a step touched, this block counted against it.
     HeapTouch::taken(64, kRoom);
+    EXPECT_EQ(HeapTouch::touches(), 1U);
     EXPECT_EQ(HeapTouch::ahead(), kLargest - 64 - kOverhead);
     HeapTouch::taken(1024, kRoom);
     EXPECT_EQ(HeapTouch::ahead(), kLargest - 64 - 1024 - 2 * kOverhead);
@@ -51,9 +52,10 @@ TEST(HeapTouch, CountsWhatWasTouchedAheadAgainstWhatTheBooksTake) {
     EXPECT_EQ(HeapTouch::ahead(), kLargest - 1024 - kOverhead);
     HeapTouch::taken(HeapTouch::ahead() - kOverhead, kRoom);  // all that is ahead
     EXPECT_EQ(HeapTouch::ahead(), 0U);
+    EXPECT_EQ(HeapTouch::touches(), 1U);
     HeapTouch::taken(1, kRoom);  // past it: the next step
+    EXPECT_EQ(HeapTouch::touches(), 2U);
     EXPECT_EQ(HeapTouch::ahead(), kLargest - 1 - kOverhead);
-    EXPECT_EQ(HeapTouch::grown(), grown);
     HeapTouch::given_back(4 * kLargest);  // never counted past a step: the heap may trim the rest
     EXPECT_EQ(HeapTouch::ahead(), kLargest);
     HeapTouch::taken(2 * kLargest, kRoom);  // a block past a step leaves nothing ahead
@@ -68,15 +70,15 @@ TEST(HeapTouch, CountsWhatWasTouchedAheadAgainstWhatTheBooksTake) {
   });
 }
 
-// One book growing on a thread of its own moves to slabs before its thread's heap grows by
-// kQuiet: it has nothing touched ahead of it.
+// One book growing on a thread of its own moves to slabs before it takes the quiet part of its
+// thread's heap: nothing is touched ahead of it.
 TEST(HeapTouch, ASingleBookHasNothingTouchedAhead) {
   on_own_thread([] {
     OrderBook book("T");
     for (int level = 0; level < 20000; ++level)
       book.submit_order(Side::Buy, 10000.0 - 0.05 * level, 1);
     EXPECT_TRUE(Access::storage(book).uses_slabs());
-    EXPECT_LT(HeapTouch::grown(), kQuiet);
+    EXPECT_EQ(HeapTouch::touches(), 0U);
   });
 }
 

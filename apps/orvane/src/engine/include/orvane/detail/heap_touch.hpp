@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 
 namespace orvane::detail {
@@ -16,11 +17,12 @@ namespace orvane::detail {
 /// size from the free space at its top, serves the next blocks from those pages. A step is
 /// kStepBytes (16 pages), and no more than the acquiring book may still take before it moves to
 /// slabs (a page at least): the first touches of a heap that keeps growing fall in one
-/// submission of every kStepBytes. Nothing is touched until the heap grew by kQuietBytes for the
-/// books of the thread: a single book leaves the heap for slabs, which populate themselves,
-/// before it takes that much (kHeapLimitBytes, and the blocks its leaves and levels outgrew on
-/// the way), a thread of a few small books pays its few faults as they come, and a heap that
-/// stops growing has at most a step, an eighth of its growth, touched for nothing.
+/// submission of every kStepBytes. Nothing is touched until the books of the thread took
+/// kQuietBytes, which a thread starts with as if touched ahead: a single book leaves the heap for
+/// slabs, which populate themselves, before it takes that much (kHeapLimitBytes, and the blocks
+/// its leaves and levels outgrew on the way), a thread of a few small books pays its few faults as
+/// they come, and a heap that stops growing has at most a step, an eighth of its growth, touched
+/// for nothing.
 ///
 /// It is advice, as the slabs' populating is: where the heap serves the request from free space
 /// elsewhere, or an operator new of another allocator serves the books, it touches pages the
@@ -50,26 +52,26 @@ class HeapTouch {
       ahead_ -= heap_bytes;
     }
   }
-  /// A book of this thread gave a block of `bytes` back to the heap, for its next blocks to reuse.
+  /// A book of this thread gave a block of `bytes` back to the heap, for its next blocks to reuse:
+  /// counted ahead up to a step (the heap may trim the rest), and not at all while what is ahead
+  /// is more than that (the quiet part).
   static void given_back(std::size_t bytes) noexcept {
     const std::size_t heap_bytes = bytes + kBlockOverhead;
-    ahead_ = heap_bytes < kStepBytes - ahead_ ? ahead_ + heap_bytes : kStepBytes;
+    ahead_ = std::min(ahead_ + heap_bytes, std::max(ahead_, kStepBytes));
   }
   /// Bytes counted as touched ahead of this thread's books.
   [[nodiscard]] static std::size_t ahead() noexcept { return ahead_; }
-  /// Bytes of the blocks taken past what was ahead, counted until they reach kQuietBytes: what
-  /// the heap grew by for the thread's books before the first touch.
-  [[nodiscard]] static std::size_t grown() noexcept { return grown_; }
+  /// Steps touched so far by this thread.
+  [[nodiscard]] static std::size_t touches() noexcept { return touches_; }
 
  private:
-  // Counts the `taken` bytes, which are past what was touched ahead, as growth; once the heap
-  // grew by kQuietBytes, touches the next step of it instead, no more than `room` bytes (a page
-  // at least), and counts it ahead, less the `taken` bytes.
+  // Touches the next step of the heap, no more than `room` bytes (a page at least), and counts
+  // it ahead, less the `taken` bytes, which are past what was ahead.
   static void touch_ahead(std::size_t taken, std::size_t room) noexcept;
 
   // Constant-initialised, so that reading them needs no check for a thread's initialiser.
-  static inline thread_local constinit std::size_t ahead_ = 0;
-  static inline thread_local constinit std::size_t grown_ = 0;
+  static inline thread_local constinit std::size_t ahead_ = kQuietBytes;
+  static inline thread_local constinit std::size_t touches_ = 0;
 };
 
 }  // namespace orvane::detail
