@@ -20,8 +20,8 @@ void HeapTouch::touch_ahead(std::size_t taken, std::size_t room) noexcept {
       bytes[at] = 0;
     std::free(block);
   }
-  ahead_ = taken >= step ? 0 : step - taken;
-  ++touches_;
+  thread_ahead = taken >= step ? 0 : step - taken;
+  ++thread_touches;
 }
 
 }  // namespace orvane::detail

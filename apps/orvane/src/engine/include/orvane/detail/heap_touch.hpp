@@ -46,10 +46,10 @@ class HeapTouch {
   /// least a page), so that a book about to leave the heap has few pages touched for nothing.
   static void taken(std::size_t bytes, std::size_t room) noexcept {
     const std::size_t heap_bytes = bytes + kBlockOverhead;
-    if (heap_bytes > ahead_) {
+    if (heap_bytes > thread_ahead) {
       touch_ahead(heap_bytes, room);
     } else {
-      ahead_ -= heap_bytes;
+      thread_ahead -= heap_bytes;
     }
   }
   /// A book of this thread gave a block of `bytes` back to the heap, for its next blocks to reuse:
@@ -57,12 +57,12 @@ class HeapTouch {
   /// is more than that (the quiet part).
   static void given_back(std::size_t bytes) noexcept {
     const std::size_t heap_bytes = bytes + kBlockOverhead;
-    ahead_ = std::min(ahead_ + heap_bytes, std::max(ahead_, kStepBytes));
+    thread_ahead = std::min(thread_ahead + heap_bytes, std::max(thread_ahead, kStepBytes));
   }
   /// Bytes counted as touched ahead of this thread's books.
-  [[nodiscard]] static std::size_t ahead() noexcept { return ahead_; }
+  [[nodiscard]] static std::size_t ahead() noexcept { return thread_ahead; }
   /// Steps touched so far by this thread.
-  [[nodiscard]] static std::size_t touches() noexcept { return touches_; }
+  [[nodiscard]] static std::size_t touches() noexcept { return thread_touches; }
 
  private:
   // Touches the next step of the heap, no more than `room` bytes (a page at least), and counts
@@ -70,8 +70,8 @@ class HeapTouch {
   static void touch_ahead(std::size_t taken, std::size_t room) noexcept;
 
   // Constant-initialised, so that reading them needs no check for a thread's initialiser.
-  static inline thread_local constinit std::size_t ahead_ = kQuietBytes;
-  static inline thread_local constinit std::size_t touches_ = 0;
+  static inline thread_local constinit std::size_t thread_ahead = kQuietBytes;
+  static inline thread_local constinit std::size_t thread_touches = 0;
 };
 
 }  // namespace orvane::detail
