@@ -3,16 +3,17 @@
 #include <sys/mman.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <limits>
 #include <new>
 #include <utility>
 
+#include "orvane/internal/page_populate.hpp"
 #include "orvane/internal/poison.hpp"
 
 namespace orvane::detail {
 
 using internal::poison;
+using internal::populate;
 using internal::unpoison;
 
 namespace {
@@ -23,9 +24,6 @@ constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
 // A region's pages are populated in quarters, at most this much at once.
 constexpr std::size_t kPopulateStepsPerRegion = 4;
 constexpr std::size_t kLargestPopulateBytes = std::size_t{512} << 10;
-// The smallest page size of the supported systems: touching every this many bytes reaches every
-// page.
-constexpr std::size_t kTouchStrideBytes = std::size_t{4} << 10;
 
 struct FreeBlock {
   void* next;
@@ -45,25 +43,6 @@ void* map_aligned(std::size_t bytes, std::size_t alignment) noexcept {
   if (head > 0) ::munmap(raw, head);
   if (tail > 0) ::munmap(base + bytes, tail);
   return base;
-}
-
-// Writes a zero to each page of `bytes` at `base`, memory that no caller owns (never handed out,
-// or given back to the system, so zero already): not instrumented, since it is poisoned.
-__attribute__((no_sanitize_address)) void touch_pages(std::byte* base, std::size_t bytes) noexcept {
-  volatile std::byte* const bytes_at = base;
-  for (std::size_t offset = 0; offset < bytes; offset += kTouchStrideBytes)
-    bytes_at[offset] = std::byte{0};
-}
-
-// Makes `bytes` at `base` resident and writable now, in one step, rather than one fault per page
-// inside later acquires: the system backs the range in one call, then a write to each page sets up
-// what the call may leave for the first touch (on a machine whose page tables are shadowed by a
-// hypervisor, the bulk of a fault's cost). Where the call is unknown to the kernel, the writes
-// alone fault the pages in; where it fails otherwise (no memory to spare right now), the pages stay
-// as they are and fault in when used, as without it.
-void populate(std::byte* base, std::size_t bytes) noexcept {
-  if (::madvise(base, bytes, MADV_POPULATE_WRITE) != 0 && errno != EINVAL) return;
-  touch_pages(base, bytes);
 }
 
 }  // namespace

@@ -12,8 +12,9 @@ namespace orvane::detail {
 /// virtual machine whose hypervisor traps on it), a growing market of small books would pay it
 /// in one submission of every few hundred. Instead, when the heap blocks this thread's books
 /// took, net of those they gave back, pass what was touched ahead of them, that acquire touches
-/// the next step: it takes that much from the C heap (which operator new draws from), writes a
-/// zero to each of its pages and gives it back, and the heap, which serves a request of that
+/// the next step: it takes that much from the C heap (which operator new draws from), has its
+/// pages populated in one call and written (internal::populate, which costs such a machine
+/// about 60% of the writes alone) and gives it back, and the heap, which serves a request of that
 /// size from the free space at its top, serves the next blocks from those pages. A step is
 /// kStepBytes (16 pages), and no more than the acquiring book may still take before it moves to
 /// slabs (a page at least): the first touches of a heap that keeps growing fall in one
@@ -29,8 +30,8 @@ namespace orvane::detail {
 /// books will not take, and where memory is short it touches nothing; the books are served as
 /// before either way, and no new-handler runs for it. Memory: pages touched ahead of a thread's
 /// books, in the heap's free space, at most one step. Cost: an O(1) count per heap acquire and
-/// release, and per step of growth one allocation of the step, a write to each of its pages and
-/// its release. One count per thread, as the heap keeps an arena per thread.
+/// release, and per step of growth one allocation of the step, a system call and a write to
+/// each of its pages, and its release. One count per thread, as the heap keeps an arena per thread.
 class HeapTouch {
  public:
   /// What the books of a thread take from the heap before the first touch.
