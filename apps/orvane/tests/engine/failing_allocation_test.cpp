@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "orvane/base/clock.hpp"
+#include "orvane/detail/heap_touch.hpp"
 #include "orvane/internal/storage_access.hpp"
 #include "orvane/order_book.hpp"
 #include "orvane/portfolio.hpp"
@@ -346,6 +347,29 @@ TEST_P(FailingAllocationWalk, EveryFailureLeavesTheBookAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(Flows, FailingAllocationWalk, ::testing::ValuesIn(walk_cases()),
                          walk_name);
+
+// The same walk with the thread's heap touched ahead in the middle of the submissions: before each
+// one, what was counted ahead is used up, so that its first heap block has the next step touched
+// (a malloc of its own, which the failing allocator does not fail) before a later allocation of
+// the submission fails.
+TEST(FailingAllocation, FailuresAfterAHeapTouchLeaveTheBookAsItWas) {
+  using detail::HeapTouch;
+  const std::size_t touches_before = HeapTouch::touches();
+  DifferentialBook both(kShortSymbol);
+  both.set_storage_check(StorageCheck::UpkeepMayBeStarved);
+  std::uint64_t failures = 0;
+  const std::vector<Submission> submissions = narrow_flow();
+  for (std::size_t i = 0; i < submissions.size(); ++i) {
+    if (HeapTouch::ahead() >= HeapTouch::kBlockOverhead)
+      HeapTouch::taken(HeapTouch::ahead() - HeapTouch::kBlockOverhead,
+                       detail::BlockPool::kHeapLimitBytes);
+    const WalkStep step = submit_through_failures(both, submissions[i], Allocator::OperatorNew);
+    ASSERT_TRUE(step.agreed) << "submission " << i << " of the flow";
+    failures += step.failures;
+  }
+  EXPECT_GT(failures, 0U);
+  EXPECT_GT(HeapTouch::touches(), touches_before);
+}
 
 // A purchase of a symbol not yet held makes the holding's entry (and, for a long symbol, its
 // text): when that runs out of memory, neither the margin nor the holdings change.
