@@ -61,7 +61,9 @@ void build(std::string_view name, std::vector<OrderBook>& books) {
   if (name == "many-small") {
     books.reserve(20'000);
     for (std::size_t n = 0; n < 20'000; ++n) {
-      OrderBook& book = books.emplace_back("S" + std::to_string(n));
+      std::string symbol = "S";  // not "S" + ...: GCC 12 warns falsely (-Wrestrict) on that
+      symbol += std::to_string(n);
+      OrderBook& book = books.emplace_back(symbol);
       for (int k = 0; k < 5; ++k)
         book.submit_order(k % 2 == 0 ? Side::Buy : Side::Sell, k % 2 == 0 ? 99.0 - k : 101.0 + k,
                           10);

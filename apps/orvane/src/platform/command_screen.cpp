@@ -1,6 +1,7 @@
 #include "orvane/platform/command_screen.hpp"
 
 #include <algorithm>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -46,8 +47,12 @@ StyledText usage_line(const CommandDefinition& command, std::string_view usage_n
   StyledText line;
   line.append(usage_name, kLiteralStyle);
   if (has_value_options(command)) line.append(" [OPTIONS]");
-  for (const PositionalDefinition& positional : command.positionals)
-    line.append(" " + positional_form(positional));
+  // Built front to back: GCC 12 warns falsely (-Wrestrict) on a literal + a temporary string.
+  for (const PositionalDefinition& positional : command.positionals) {
+    std::string item = " ";
+    item += positional_form(positional);
+    line.append(item);
+  }
   if (!command.subcommands.empty()) line.append(" [COMMAND]");
   return line;
 }
