@@ -42,15 +42,37 @@ std::uint32_t Ladder::position_in(const Leaf& leaf, Rank key) const noexcept {
   return static_cast<std::uint32_t>(found - first);
 }
 
+// The child of `inner` whose range holds `key`, found by counting its keys at or below `key`
+// instead of searching: one key of every run of eight first, then the keys of the run that count
+// ends in. No branch depends on a key, so descents that land at random mispredict nothing, and
+// the first count reads places fixed in advance, so that its misses overlap. A node starts zeroed
+// and moves whole, so every key slot holds a value; the slots past its keys are masked out.
+std::uint32_t Ladder::child_for(const Inner& inner, Rank key) noexcept {
+  const std::uint32_t keys = inner.count - 1;
+  constexpr std::uint32_t kLastSlot = kInnerChildren - 2;
+  const auto counts = [&](std::uint32_t at) {
+    return static_cast<std::uint32_t>((at < keys) & (inner.keys[std::min(at, kLastSlot)] <= key));
+  };
+  std::uint32_t runs = 0;  // runs of eight keys all at or below `key`
+  for (std::uint32_t at = 7; at <= kLastSlot; at += 8)
+    runs += counts(at);
+  const std::uint32_t first = runs * 8;
+  std::uint32_t below = first;
+  for (std::uint32_t at = first; at < first + 8; ++at)
+    below += counts(at);
+  return below;
+}
+
 // Asks for every line of `node`, a full-size node, at once and to be written, unless `recent`
 // holds its tag, and makes it hold it: the misses overlap, where a search through the node and a
 // shift of its entries would wait for one line after another.
-void Ladder::prefetch_if_new(const void* node, std::uint16_t& recent) noexcept {
+bool Ladder::prefetch_if_new(const void* node, std::uint16_t& recent) noexcept {
   const std::uint16_t tag = node_tag(node);
-  if (tag == recent) return;
+  if (tag == recent) return false;
   for (std::size_t at = 0; at < BlockPool::block_bytes(kNodeSizeClass); at += kCacheLineBytes)
     __builtin_prefetch(static_cast<const std::byte*>(node) + at, 1);
   recent = tag;
+  return true;
 }
 
 // The leaf whose range holds `key`, its lines asked for.
@@ -58,11 +80,15 @@ Ladder::Leaf* Ladder::descend(Rank key) noexcept {
   void* node = root_;
   for (std::size_t h = height_; h > 0; --h) {
     const Inner& inner = *static_cast<Inner*>(node);
-    // The nodes above the leaves are too many to stay cached in a deep book: one that the last
-    // descent did not cross has all its lines asked for at once, as its leaf has below.
-    if (h == 1) prefetch_if_new(&inner, recent_parent_);
     const Rank* keys_end = inner.keys + (inner.count - 1);
-    node = inner.children[std::upper_bound(inner.keys, keys_end, key) - inner.keys];
+    // The nodes above the leaves are too many to stay cached in a deep book: one that the last
+    // descent did not cross has all its lines asked for at once, as its leaf has below, and is
+    // searched without branches, as descents that cross a new one each time land at random.
+    if (h == 1 && prefetch_if_new(&inner, recent_parent_)) {
+      node = inner.children[child_for(inner, key)];
+    } else {
+      node = inner.children[std::upper_bound(inner.keys, keys_end, key) - inner.keys];
+    }
   }
   Leaf* leaf = static_cast<Leaf*>(node);
   // A leaf that the last descent did not reach is rarely cached in a deep book, and the shift

@@ -317,12 +317,13 @@ class Ladder {
   [[nodiscard]] Rank rank(Ticks ticks) const noexcept { return ticks ^ (Ticks{0} - Ticks{sell_}); }
   [[nodiscard]] LadderLevel& best() const noexcept { return last_->levels()[last_->count - 1]; }
   [[nodiscard]] std::uint32_t position_in(const Leaf& leaf, Rank key) const noexcept;
+  [[nodiscard]] static std::uint32_t child_for(const Inner& inner, Rank key) noexcept;
   // 16 bits of a hash of the node's address.
   [[nodiscard]] static std::uint16_t node_tag(const void* node) noexcept {
     return static_cast<std::uint16_t>(
         (reinterpret_cast<std::uintptr_t>(node) * std::uint64_t{0x9E3779B97F4A7C15}) >> 48);
   }
-  static void prefetch_if_new(const void* node, std::uint16_t& recent) noexcept;
+  static bool prefetch_if_new(const void* node, std::uint16_t& recent) noexcept;
 
   [[nodiscard]] Leaf* descend(Rank key) noexcept;
   void rest_elsewhere(Ticks ticks, const RestingOrder& order, Leaf* deep_leaf, BlockPool& pool);
