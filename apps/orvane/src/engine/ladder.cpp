@@ -65,7 +65,8 @@ std::uint32_t Ladder::child_for(const Inner& inner, Rank key) noexcept {
 
 // Asks for every line of `node`, a full-size node, at once and to be written, unless `recent`
 // holds its tag, and makes it hold it: the misses overlap, where a search through the node and a
-// shift of its entries would wait for one line after another.
+// shift of its entries would wait for one line after another. True when it asked: the node is not
+// the one `recent` last named.
 bool Ladder::prefetch_if_new(const void* node, std::uint16_t& recent) noexcept {
   const std::uint16_t tag = node_tag(node);
   if (tag == recent) return false;
