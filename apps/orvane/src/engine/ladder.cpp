@@ -81,13 +81,13 @@ Ladder::Leaf* Ladder::descend(Rank key) noexcept {
   void* node = root_;
   for (std::size_t h = height_; h > 0; --h) {
     const Inner& inner = *static_cast<Inner*>(node);
-    const Rank* keys_end = inner.keys + (inner.count - 1);
     // The nodes above the leaves are too many to stay cached in a deep book: one that the last
     // descent did not cross has all its lines asked for at once, as its leaf has below, and is
     // searched without branches, as descents that cross a new one each time land at random.
     if (h == 1 && prefetch_if_new(&inner, recent_parent_)) {
       node = inner.children[child_for(inner, key)];
     } else {
+      const Rank* keys_end = inner.keys + (inner.count - 1);
       node = inner.children[std::upper_bound(inner.keys, keys_end, key) - inner.keys];
     }
   }
