@@ -35,10 +35,32 @@ Ladder& Ladder::operator=(Ladder&& other) noexcept {
   return *this;
 }
 
-std::uint32_t Ladder::position_in(const Leaf& leaf, Rank key) const noexcept {
+// The position in `leaf` of its first level ranking at or above `key`. The ranks are distinct
+// integers in rising order, so the level at i ranks from the first level's rank + i to the last
+// level's rank - (last - i): the two ends alone bracket the position, and pin it where the levels
+// beside it lie a tick apart (a side quoted tick by tick near its best price). Two probes from the
+// bracket's low end then find a level just behind such a run (a side rebuilt from the best price
+// outward, each level behind the one before), and a halving search takes what is left. Inlined
+// into its two callers: a call of its own costs more than the search on a side quoted tick by
+// tick.
+[[gnu::always_inline]] inline std::uint32_t Ladder::position_in(const Leaf& leaf,
+                                                                Rank key) const noexcept {
   const LadderLevel* first = leaf.levels();
+  const auto rank_at = [&](std::uint32_t at) { return rank(first[at].ticks); };
+  if (leaf.count == 0 || key <= rank_at(0)) return 0;
+  const std::uint32_t last = leaf.count - 1;
+  const Rank high = rank_at(last);
+  if (key > high) return leaf.count;
+  // rank_at(0) < key <= high, so the position lies in [from, to].
+  const Rank below_high = high - key;
+  const Rank above_low = key - rank_at(0);
+  std::uint32_t from = below_high < last ? last - static_cast<std::uint32_t>(below_high) : 1;
+  const std::uint32_t to = above_low < last ? static_cast<std::uint32_t>(above_low) : last;
+  for (std::uint32_t probe = 0; probe < 2 && from < to; ++probe, ++from) {
+    if (rank_at(from) >= key) return from;
+  }
   const LadderLevel* found = std::partition_point(
-      first, first + leaf.count, [&](const LadderLevel& level) { return rank(level.ticks) < key; });
+      first + from, first + to, [&](const LadderLevel& level) { return rank(level.ticks) < key; });
   return static_cast<std::uint32_t>(found - first);
 }
 
@@ -99,6 +121,20 @@ Ladder::Leaf* Ladder::descend(Rank key) noexcept {
   return leaf;
 }
 
+// The leaf whose range holds `key`, a rank behind the first level of the best leaf: one of the
+// kLeavesBeforeBest leaves before the best one when it lies there, which cost a read of their
+// first levels (they are near the best price, so most likely cached), else a descent. A side
+// quoted near its best price rests most of its levels in those leaves, and a descent would search
+// two or more inner nodes for each of them.
+Ladder::Leaf* Ladder::leaf_behind_best(Rank key) noexcept {
+  Leaf* leaf = last_->prev;
+  for (std::uint32_t step = 0; step < kLeavesBeforeBest && leaf != nullptr; ++step) {
+    if (key >= rank(leaf->levels()[0].ticks)) return leaf;
+    leaf = leaf->prev;
+  }
+  return descend(key);
+}
+
 void Ladder::rest_elsewhere(Ticks ticks, const RestingOrder& order, Leaf* deep_leaf,
                             BlockPool& pool) {
   if (root_ == nullptr) {
@@ -111,9 +147,10 @@ void Ladder::rest_elsewhere(Ticks ticks, const RestingOrder& order, Leaf* deep_l
     // The best leaf takes every rank from its first level up, so near the top there is no
     // descent. Behind it, a ladder of one leaf still asks for all of its lines, as a descent does:
     // a book of a few levels not used for a while has them come at once for the search and the
-    // shift (a small leaf is asked for past its end, never read).
+    // shift (a small leaf is asked for past its end, never read). A tree tries the leaves just
+    // before the best one first.
     leaf = last_;
-    if (last_->count > 0 && key < rank(last_->levels()[0].ticks)) leaf = descend(key);
+    if (last_->count > 0 && key < rank(last_->levels()[0].ticks)) leaf = leaf_behind_best(key);
   }
   const std::uint32_t position = position_in(*leaf, key);
   if (position < leaf->count && leaf->levels()[position].ticks == ticks) {

@@ -388,6 +388,111 @@ TEST(Ladder, AFullLeafKeepsHalfItsLevelsWhenTheNextHasMoreRoom) {
   EXPECT_EQ(prices_of(bids.ladder), bids.expected());
 }
 
+// A leaf is searched from its two ends first: the levels' ranks are distinct integers, so a run of
+// levels a tick apart pins a new level's place. Every place around runs, gaps and the ends of the
+// price range, in a side of one leaf and in a tree (near its best leaf, in the two leaves before
+// it and deeper), takes the order where it belongs: a new level between its neighbours, or the
+// existing level at that price.
+struct SearchLayout {
+  const char* name;
+  std::vector<Ticks> (*prices)();
+};
+
+std::vector<Ticks> joined(std::vector<Ticks> first, const std::vector<Ticks>& second) {
+  first.insert(first.end(), second.begin(), second.end());
+  return first;
+}
+
+const std::array<SearchLayout, 7> kSearchLayouts = {{
+    {"one run", [] { return count_up(1000, 31, 1); }},
+    {"a run, a gap, a run", [] { return joined(count_up(1000, 15, 1), count_up(1200, 16, 1)); }},
+    {"every other tick", [] { return count_up(1000, 31, 2); }},
+    {"a lone level below a run", [] { return joined({900}, count_up(1000, 29, 1)); }},
+    {"a run below a lone level", [] { return joined(count_up(1000, 29, 1), {5000}); }},
+    {"the ends of the price range",
+     [] { return joined(count_up(0, 15, 1), count_up(~Ticks{0} - 15, 16, 1)); }},
+    {"a deep side under runs near the top",
+     [] {
+       std::vector<Ticks> prices = count_up(7, 3000, 7);
+       for (const Ticks from : {30'000U, 30'100U, 30'140U})
+         prices = joined(std::move(prices), count_up(from, 35, 1));
+       return prices;
+     }},
+}};
+
+// The prices just below, at and just above levels of `layout`, and halfway to the next level up:
+// around each of the best 300 levels of a bid side and every 97th level below them.
+std::vector<Ticks> places_around(std::vector<Ticks> layout) {
+  std::ranges::sort(layout);
+  std::vector<Ticks> places;
+  const std::size_t best_from = layout.size() > 300 ? layout.size() - 300 : 0;
+  for (std::size_t n = 0; n < layout.size(); ++n) {
+    if (n < best_from && n % 97 != 0) continue;
+    const Ticks ticks = layout[n];
+    if (ticks > 0) places.push_back(ticks - 1);
+    places.push_back(ticks);
+    if (ticks < ~Ticks{0}) places.push_back(ticks + 1);
+    if (n + 1 < layout.size()) places.push_back(ticks + (layout[n + 1] - ticks) / 2);
+  }
+  std::ranges::sort(places);
+  places.erase(std::ranges::unique(places).begin(), places.end());
+  return places;
+}
+
+// The same layout for asks: each price turned over, so that the asks' best levels are where the
+// bids' are.
+std::vector<Ticks> for_side(std::vector<Ticks> prices, Side side) {
+  if (side == Side::Sell) {
+    for (Ticks& ticks : prices)
+      ticks = ~ticks;
+  }
+  return prices;
+}
+
+TEST(Ladder, AnOrderRestsInItsPlaceAroundRunsAndGaps) {
+  for (const SearchLayout& layout : kSearchLayouts) {
+    for (const Side side : {Side::Buy, Side::Sell}) {
+      const std::vector<Ticks> prices = for_side(layout.prices(), side);
+      std::vector<Ticks> shuffled = prices;
+      std::ranges::shuffle(shuffled, std::mt19937_64(3));
+      for (const bool unaided : {false, true}) {
+        for (const Ticks place : for_side(places_around(layout.prices()), side)) {
+          SCOPED_TRACE(testing::Message() << layout.name << ", side " << static_cast<int>(side)
+                                          << (unaided ? ", unaided" : "") << ", at " << place);
+          BlockPool pool;
+          Ladder ladder = Access::make_ladder(side);
+          const internal::ReleaseAtEnd release_ladder(ladder, pool);
+          std::uint64_t id = 1;
+          for (const Ticks ticks : unaided ? shuffled : prices)
+            Access::rest(ladder, ticks, RestingOrder{id++, 0.0, 0, 1}, pool);
+          if (unaided) {
+            Access::rest_unaided(ladder, place, RestingOrder{id, 0.0, 0, 1}, pool);
+          } else {
+            Access::rest(ladder, place, RestingOrder{id, 0.0, 0, 1}, pool);
+          }
+          std::vector<Ticks> expected = prices;
+          const bool existed = std::ranges::find(prices, place) != prices.end();
+          if (!existed) expected.push_back(place);
+          std::ranges::sort(expected);
+          if (side == Side::Buy) std::ranges::reverse(expected);
+          ASSERT_EQ(prices_of(ladder), expected);
+          ASSERT_EQ(Access::structure_violation(ladder), "");
+          ASSERT_EQ(ladder.order_count(), prices.size() + 1);
+          // The order is the newest of its level.
+          for (const LadderLevel& level : ladder.by_priority()) {
+            if (level.ticks != place) continue;
+            std::vector<std::uint64_t> ids;
+            for (const RestingOrder& order : level.orders)
+              ids.push_back(order.id);
+            ASSERT_EQ(ids.size(), existed ? 2U : 1U);
+            ASSERT_EQ(ids.back(), id);
+          }
+        }
+      }
+    }
+  }
+}
+
 // Levels at random prices until the system refuses memory: the failed rest() leaves the ladder
 // exactly as it was, and once memory is back the same level rests.
 void rest_until_refused() {

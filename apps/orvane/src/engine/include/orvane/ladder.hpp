@@ -49,10 +49,11 @@ struct LadderLevel {
 /// thin side costs about what its levels hold, whatever it held before. The leaves are chained, and
 /// the last leaf, which holds the best levels, is kept at hand: the matching walk starts there and
 /// reads backwards, emptied best levels come off its end, and an order resting in the best leaf's
-/// price range is placed without a descent. The best level's price is also kept in the ladder's own
-/// record, so that an opposite order that trades with nothing, and an order joining the best level,
-/// need no node to tell. Levels are only ever removed at the best end, so the tree never merges
-/// nodes: a leaf or inner node leaves the tree when the last of it goes.
+/// price range is placed without a descent, as is one in the range of either of the two leaves
+/// before it (the leaf's first level read to tell). The best level's price is also kept in the
+/// ladder's own record, so that an opposite order that trades with nothing, and an order joining
+/// the best level, need no node to tell. Levels are only ever removed at the best end, so the tree
+/// never merges nodes: a leaf or inner node leaves the tree when the last of it goes.
 ///
 /// Splits: a full leaf splits into two of 16 levels, except at the tree's own outer ends: when
 /// the new level lands past the best level of the best leaf, or before the first level of the
@@ -66,18 +67,19 @@ struct LadderLevel {
 /// node off the two outer spines at least 64 children, whatever the order of insertions and
 /// removals.
 ///
-/// Worst case: finding or creating a level costs O(log L) (a descent of at most a few nodes and
-/// a shift of at most 30 levels in a leaf, or a copy of at most 23 when a small first leaf
-/// grows, or a pass of at most 15 levels to the next leaf and a shift of its 30), wherever the
-/// level lands; reaching the best level
-/// and removing best levels cost O(1) per level; the order total is kept as orders rest and
-/// leave, so reading it costs O(1). Memory, for any order of operations: at most 128 bytes a
-/// level in leaves and 3 in inner nodes, plus 2 leaves and 2 inner nodes a tree level at the
-/// edges (4 KiB + 4 KiB x height); a book built from one end takes 66 bytes a level; a side of one
-/// leaf, with room for less than 4 levels a level it holds, under 256 bytes a level (88 bytes for
-/// a side's first level; a side of one level that held three keeps room for three, 216 bytes). A
-/// side that never held an order holds nothing, nor does an emptied one. A level's orders take at
-/// most 256 bytes an order more (see PriceLevel).
+/// Worst case: finding or creating a level costs O(log L) (the first levels of the two leaves
+/// before the best one, a descent of at most a few nodes, a search of a leaf that reads its first
+/// and last levels and at most seven others, and a shift of at most 30 levels in a leaf, or
+/// a copy of at most 23 when a small first leaf grows, or a pass of at most 15 levels to the next
+/// leaf and a shift of its 30), wherever the level lands; reaching the best level and removing best
+/// levels cost O(1) per level; the order total is kept as orders rest and leave, so reading it
+/// costs O(1). Memory, for any order of operations: at most 128 bytes a level in leaves and 3 in
+/// inner nodes, plus 2 leaves and 2 inner nodes a tree level at the edges (4 KiB + 4 KiB x height);
+/// a book built from one end takes 66 bytes a level; a side of one leaf, with room for less than 4
+/// levels a level it holds, under 256 bytes a level (88 bytes for a side's first level; a side of
+/// one level that held three keeps room for three, 216 bytes). A side that never held an order
+/// holds nothing, nor does an emptied one. A level's orders take at most 256 bytes an order more
+/// (see PriceLevel).
 ///
 /// Running out of memory: rest() either completes or throws std::bad_alloc with the ladder as it
 /// was (a split takes every node it needs before it changes anything).
@@ -175,16 +177,18 @@ class Ladder {
     return std::ranges::subrange(empty() ? Iterator{} : Iterator{last_, last_->count}, Iterator{});
   }
 
-  /// The leaf where a level at `ticks` belongs, its lines asked for, when the ladder is a tree
-  /// and that level lies behind the first level of the best leaf (which takes every rank from
-  /// there up); null otherwise. An order whose level lies there is behind this side's best price,
+  /// The leaf where a level at `ticks` belongs, when the ladder is a tree and that level lies
+  /// behind the first level of the best leaf (which takes every rank from there up); null
+  /// otherwise. One of the kLeavesBeforeBest leaves before the best leaf when it lies there (read
+  /// by most submissions of a side quoted near its best price), else found by a descent, which
+  /// asks for its lines. An order whose level lies there is behind this side's best price,
   /// so it cannot trade and will rest: its book looks the leaf up before its clock reads, and the
   /// leaf's misses overlap them instead of following them. A ladder of one leaf is left alone: the
   /// clock read would wait for the test of a leaf not read for a while, where a tree's best leaf
   /// is read by most submissions. Valid until the ladder changes.
   [[nodiscard]] Leaf* deep_leaf_for(Ticks ticks) noexcept {
     if (height_ == 0 || rank(ticks) >= rank(last_->levels()[0].ticks)) return nullptr;
-    return descend(rank(ticks));
+    return leaf_behind_best(rank(ticks));
   }
 
   /// Appends `order` to the level at `ticks`, creating that level if there is none.
@@ -265,6 +269,7 @@ class Ladder {
   static constexpr std::uint32_t kInnerChildren = 128;
   static constexpr std::size_t kNodeSizeClass = 5;  // 2 KiB blocks
   static constexpr std::size_t kMaxHeight = 32;
+  static constexpr std::uint32_t kLeavesBeforeBest = 2;  // tried before a descent
 
   // Node layouts: their arrays are moved in bulk (memmove, copy_n) as the tree changes.
   // NOLINTBEGIN(modernize-avoid-c-arrays)
@@ -326,6 +331,7 @@ class Ladder {
   static bool prefetch_if_new(const void* node, std::uint16_t& recent) noexcept;
 
   [[nodiscard]] Leaf* descend(Rank key) noexcept;
+  [[nodiscard]] Leaf* leaf_behind_best(Rank key) noexcept;
   void rest_elsewhere(Ticks ticks, const RestingOrder& order, Leaf* deep_leaf, BlockPool& pool);
   void insert_splitting(Ticks ticks, const RestingOrder& order, BlockPool& pool);
   void grow_root_leaf(BlockPool& pool);
