@@ -121,18 +121,51 @@ Ladder::Leaf* Ladder::descend(Rank key) noexcept {
   return leaf;
 }
 
+// A full-size leaf's finger slot: the first line's bytes past its header.
+Ladder::Leaf* Ladder::finger_of(const Leaf& leaf) noexcept {
+  Leaf* finger = nullptr;
+  std::memcpy(static_cast<void*>(&finger), reinterpret_cast<const std::byte*>(&leaf) + sizeof(Leaf),
+              sizeof(Leaf*));
+  return finger;
+}
+
+void Ladder::set_finger_of(Leaf& leaf, Leaf* finger) noexcept {
+  std::memcpy(reinterpret_cast<std::byte*>(&leaf) + sizeof(Leaf), static_cast<const void*>(&finger),
+              sizeof(Leaf*));
+}
+
 // The leaf whose range holds `key`, a rank behind the first level of the best leaf: one of the
-// kLeavesBeforeBest leaves before the best one when it lies there, which cost a read of their
-// first levels (they are near the best price, so most likely cached), else a descent. A side
-// quoted near its best price rests most of its levels in those leaves, and a descent would search
-// two or more inner nodes for each of them.
+// kLeavesBeforeBest leaves before the best one when it lies there (they are near the best price,
+// so most likely cached), else the finger or the leaf before it, else a descent. A side quoted
+// near its best price rests most of its levels in those first leaves, and a side rebuilt from the
+// best price outward, far behind them, rests each level just behind the one before: in the
+// finger's leaf, or in the one before it once that is full. A descent would search two or more
+// inner nodes for each of them. Levels resting at random rarely reach one leaf twice running, so
+// they keep no finger and read no leaf for it.
 Ladder::Leaf* Ladder::leaf_behind_best(Rank key) noexcept {
   Leaf* leaf = last_->prev;
   for (std::uint32_t step = 0; step < kLeavesBeforeBest && leaf != nullptr; ++step) {
     if (key >= rank(leaf->levels()[0].ticks)) return leaf;
     leaf = leaf->prev;
   }
-  return descend(key);
+  if (height_ == 0) return descend(key);
+  // The finger is never the best leaf, so it has a next one, whose first level bounds its range.
+  Leaf* const near = finger();
+  if (near != nullptr && key < rank(near->next->levels()[0].ticks)) {
+    if (key >= rank(near->levels()[0].ticks)) return near;
+    Leaf* before = near->prev;
+    if (before != nullptr && key >= rank(before->levels()[0].ticks)) {
+      set_finger(before);
+      return before;
+    }
+  }
+  const std::uint16_t reached_before = recent_leaf_;
+  Leaf* found = descend(key);
+  // Written only when it changes: levels resting at random keep it null, their best leaf's line
+  // unwritten.
+  Leaf* const kept = node_tag(found) == reached_before ? found : nullptr;
+  if (kept != near) set_finger(kept);
+  return found;
 }
 
 void Ladder::rest_elsewhere(Ticks ticks, const RestingOrder& order, Leaf* deep_leaf,
@@ -174,6 +207,7 @@ void Ladder::rest_elsewhere(Ticks ticks, const RestingOrder& order, Leaf* deep_l
 
 std::uint16_t Ladder::leaf_class(std::uint16_t capacity) noexcept {
   static_assert(sizeof(Leaf) == 24);
+  static_assert(sizeof(Leaf) + sizeof(Leaf*) <= Leaf::levels_at(kLeafCapacity));  // the finger
   static_assert(Leaf::levels_at(kLeafCapacity) + kLeafCapacity * sizeof(LadderLevel) ==
                 BlockPool::block_bytes(kNodeSizeClass));
   static_assert(sizeof(Inner) == BlockPool::block_bytes(kNodeSizeClass));
@@ -194,7 +228,9 @@ void* Ladder::try_acquire_leaf(std::uint16_t capacity, BlockPool& pool) noexcept
 }
 
 Ladder::Leaf* Ladder::new_leaf(std::uint16_t capacity, void* block) noexcept {
-  return ::new (block) Leaf{nullptr, nullptr, 0, capacity, leaf_class(capacity)};
+  Leaf* leaf = ::new (block) Leaf{nullptr, nullptr, 0, capacity, leaf_class(capacity)};
+  if (capacity == kLeafCapacity) set_finger_of(*leaf, nullptr);
+  return leaf;
 }
 
 // The smallest room a root leaf takes for `levels` levels: a small leaf's, else a full-size one.
@@ -302,7 +338,12 @@ void Ladder::insert_splitting(Ticks ticks, const RestingOrder& order, BlockPool&
   left->count = split;
   if (left->next != nullptr) left->next->prev = right;
   left->next = right;
-  if (last_ == left) last_ = right;
+  if (last_ == left) {  // the new best leaf takes the finger
+    Leaf* carried = finger();
+    set_finger(nullptr);
+    last_ = right;
+    set_finger(carried);
+  }
 
   Leaf* target = right;
   std::uint32_t at = position - split;
@@ -447,7 +488,7 @@ void Ladder::remove_last_leaf(BlockPool& pool) noexcept {
   }
   Leaf* emptied = last_;
   last_ = emptied->prev;
-  last_->next = nullptr;
+  last_->next = nullptr;  // no finger: only the best leaf keeps one
   release_leaf(emptied, pool);
   std::size_t depth = height_;
   for (; depth > 1; --depth) {
@@ -468,6 +509,7 @@ void Ladder::remove_last_leaf(BlockPool& pool) noexcept {
 
 bool Ladder::relocate(BlockPool& pool) noexcept {
   if (root_ == nullptr) return true;
+  if (height_ > 0) set_finger(nullptr);  // its leaf may move
   if (pool.is_moving(root_)) {
     void* moved = move_node(root_, height_, pool);
     if (moved == nullptr) return false;
@@ -552,6 +594,8 @@ struct Ladder::CheckState {
   Rank high = 0;
   bool has_low = false;
   bool has_high = false;
+  const Leaf* finger = nullptr;  // the best leaf's, in a tree
+  bool finger_met = false;
 };
 
 std::string Ladder::structure_violation() const {
@@ -562,7 +606,10 @@ std::string Ladder::structure_violation() const {
   if (height_ > kMaxHeight) return "taller than the tree can be";
   if (height_ > 0 && static_cast<const Inner*>(root_)->count < 2) return "root of one child; ";
   CheckState state;
+  if (height_ > 0) state.finger = finger();
   check_node(root_, height_, true, true, state);
+  if (state.finger != nullptr && (!state.finger_met || state.finger == last_))
+    state.why += "the finger is no leaf of the tree behind the best one; ";
   if (state.previous_leaf != last_) state.why += "the best leaf is not the last leaf; ";
   if (last_->next != nullptr) state.why += "the best leaf has a next leaf; ";
   if (level_count_ != 0 && best_ticks_ != last_->levels()[last_->count - 1].ticks)
@@ -587,6 +634,10 @@ void Ladder::check_node(const void* node, std::size_t height, bool first_edge, b
     if (leaf.count == 0 && !only) state.why += "empty leaf; ";
     if (!first_edge && !last_edge && leaf.count < kLeafHalf) state.why += "leaf under half full; ";
     if (leaf.prev != state.previous_leaf) state.why += "leaf chain broken backwards; ";
+    if (&leaf == state.finger) state.finger_met = true;
+    if (leaf.capacity == kLeafCapacity && (height_ == 0 || &leaf != last_) &&
+        finger_of(leaf) != nullptr)
+      state.why += "a leaf other than a tree's best keeps a finger; ";
     if (state.previous_leaf != nullptr && state.previous_leaf->next != &leaf)
       state.why += "leaf chain broken forwards; ";
     for (std::uint32_t i = 0; i < leaf.count; ++i) {

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <new>
 #include <random>
 #include <string>
@@ -173,6 +175,64 @@ TEST(BlockPool, ASmallSideInSlabsKeepsItsLevelsAsItsLeafGrowsAndShrinks) {
   EXPECT_TRUE(pool_of(book).uses_slabs());
   EXPECT_EQ(book.total_bid_orders(), 12'000U);
   EXPECT_EQ(book_violation(book), "");
+}
+
+// A bid side rebuilt from the best price outward, far behind its best leaf, finds each new
+// level's leaf from the leaf of its last two descents (the best leaf's finger). Through every
+// change that moves or frees leaves, the side stays whole: sweeps that take the best leaves, down
+// to the finger's and past it, levels at random in between, and the storage's moves to slabs and
+// back to the heap.
+TEST(BlockPool, ASideRebuiltOutwardStaysWholeThroughSweepsAndStorageMoves) {
+  OrderBook book("X");
+  std::map<Ticks, std::size_t> model;  // orders at each bid price
+  const auto bid = [&](Ticks ticks) {
+    book.submit_order(Side::Buy, static_cast<double>(ticks) / 100.0, 1);
+    ++model[ticks];
+  };
+  const auto violation = [&]() {
+    std::vector<std::pair<Ticks, std::size_t>> levels;
+    for (const LadderLevel& level : book.bids.by_priority())
+      levels.emplace_back(level.ticks, level.orders.size());
+    const std::vector<std::pair<Ticks, std::size_t>> expected(model.rbegin(), model.rend());
+    return book_violation(book) + Access::structure_violation(book.bids) +
+           (levels == expected ? "" : "levels differ from the model; ");
+  };
+  std::mt19937_64 random(7);
+  bool in_slabs = false;
+  bool back_on_heap = false;
+  for (std::size_t round = 0; round < 12; ++round) {
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    for (Ticks ticks = 100'000; model.size() < 6'000; ++ticks) {  // a deep background
+      if (!model.contains(ticks)) bid(ticks);
+    }
+    in_slabs = in_slabs || pool_of(book).uses_slabs();
+    const std::size_t quoted = 100 + 170 * round;
+    for (std::size_t n = 0; n < quoted; ++n) {
+      bid(300'000 - n);
+      if (n % 41 == 0) {
+        ASSERT_EQ(violation(), "") << "after " << n << " quotes";
+      }
+    }
+    for (int n = 0; n < 20; ++n)  // levels at random: descents elsewhere
+      bid(100'000 + random() % 200'000);
+    ASSERT_EQ(violation(), "");
+    // Take the quotes; every other round most of the background too, or all but a few levels,
+    // which sends the storage back to the heap.
+    const std::size_t kept = round % 2 == 0 ? model.size() - quoted : round % 4 == 1 ? 50 : 3'000;
+    std::size_t orders = 0;
+    auto level = model.end();
+    while (model.size() - static_cast<std::size_t>(std::distance(level, model.end())) > kept) {
+      --level;
+      orders += level->second;
+    }
+    book.submit_order(Side::Sell, static_cast<double>(level->first) / 100.0,
+                      static_cast<std::uint32_t>(orders));
+    model.erase(level, model.end());
+    back_on_heap = back_on_heap || (in_slabs && !pool_of(book).uses_slabs());
+    ASSERT_EQ(violation(), "");
+  }
+  EXPECT_TRUE(in_slabs);
+  EXPECT_TRUE(back_on_heap);
 }
 
 TEST(BlockPool, AThinSideGrownAndDrainedToAnyLengthHoldsUnder256BytesALevel) {

@@ -50,10 +50,12 @@ struct LadderLevel {
 /// the last leaf, which holds the best levels, is kept at hand: the matching walk starts there and
 /// reads backwards, emptied best levels come off its end, and an order resting in the best leaf's
 /// price range is placed without a descent, as is one in the range of either of the two leaves
-/// before it (the leaf's first level read to tell). The best level's price is also kept in the
-/// ladder's own record, so that an opposite order that trades with nothing, and an order joining
-/// the best level, need no node to tell. Levels are only ever removed at the best end, so the tree
-/// never merges nodes: a leaf or inner node leaves the tree when the last of it goes.
+/// before it (the leaf's first level read to tell), or of the leaf that the last two descents
+/// reached, or the one before that: a side rebuilt from the best price outward descends about
+/// once a leaf. The best level's price is also kept in the ladder's own record, so that an
+/// opposite order that trades with nothing, and an order joining the best level, need no node to
+/// tell. Levels are only ever removed at the best end, so the tree never merges nodes: a leaf or
+/// inner node leaves the tree when the last of it goes.
 ///
 /// Splits: a full leaf splits into two of 16 levels, except at the tree's own outer ends: when
 /// the new level lands past the best level of the best leaf, or before the first level of the
@@ -68,18 +70,18 @@ struct LadderLevel {
 /// removals.
 ///
 /// Worst case: finding or creating a level costs O(log L) (the first levels of the two leaves
-/// before the best one, a descent of at most a few nodes, a search of a leaf that reads its first
-/// and last levels and at most seven others, and a shift of at most 30 levels in a leaf, or
-/// a copy of at most 23 when a small first leaf grows, or a pass of at most 15 levels to the next
-/// leaf and a shift of its 30), wherever the level lands; reaching the best level and removing best
-/// levels cost O(1) per level; the order total is kept as orders rest and leave, so reading it
-/// costs O(1). Memory, for any order of operations: at most 128 bytes a level in leaves and 3 in
-/// inner nodes, plus 2 leaves and 2 inner nodes a tree level at the edges (4 KiB + 4 KiB x height);
-/// a book built from one end takes 66 bytes a level; a side of one leaf, with room for less than 4
-/// levels a level it holds, under 256 bytes a level (88 bytes for a side's first level; a side of
-/// one level that held three keeps room for three, 216 bytes). A side that never held an order
-/// holds nothing, nor does an emptied one. A level's orders take at most 256 bytes an order more
-/// (see PriceLevel).
+/// before the best one, and of at most three leaves around the last two descents' leaf, a descent
+/// of at most a few nodes, a search of a leaf that reads its first and last levels and at most
+/// seven others, and a shift of at most 30 levels in a leaf, or a copy of at most 23 when a small
+/// first leaf grows, or a pass of at most 15 levels to the next leaf and a shift of its 30),
+/// wherever the level lands; reaching the best level and removing best levels cost O(1) per level;
+/// the order total is kept as orders rest and leave, so reading it costs O(1). Memory, for any
+/// order of operations: at most 128 bytes a level in leaves and 3 in inner nodes, plus 2 leaves and
+/// 2 inner nodes a tree level at the edges (4 KiB + 4 KiB x height); a book built from one end
+/// takes 66 bytes a level; a side of one leaf, with room for less than 4 levels a level it holds,
+/// under 256 bytes a level (88 bytes for a side's first level; a side of one level that held three
+/// keeps room for three, 216 bytes). A side that never held an order holds nothing, nor does an
+/// emptied one. A level's orders take at most 256 bytes an order more (see PriceLevel).
 ///
 /// Running out of memory: rest() either completes or throws std::bad_alloc with the ladder as it
 /// was (a split takes every node it needs before it changes anything).
@@ -332,6 +334,17 @@ class Ladder {
 
   [[nodiscard]] Leaf* descend(Rank key) noexcept;
   [[nodiscard]] Leaf* leaf_behind_best(Rank key) noexcept;
+  // The finger: the leaf that the last two descents both reached, or null, kept by the best leaf
+  // of a tree in the 40 bytes of its first line past its header (a full-size leaf's levels start
+  // at its second line). Only the best leaf keeps one: every other full-size leaf holds null
+  // there, from new_leaf() on, and a split that makes a new best leaf hands the finger over. A
+  // leaf leaves the tree only as the best leaf, taking the finger with it, or moves when the
+  // nodes are relocated, which first drop it; so the finger is always a leaf of the tree behind
+  // the best one, or null. Only a tree reads it: a small root leaf's first level lies there.
+  [[nodiscard]] Leaf* finger() const noexcept { return finger_of(*last_); }
+  void set_finger(Leaf* leaf) noexcept { set_finger_of(*last_, leaf); }
+  [[nodiscard]] static Leaf* finger_of(const Leaf& leaf) noexcept;
+  static void set_finger_of(Leaf& leaf, Leaf* finger) noexcept;
   void rest_elsewhere(Ticks ticks, const RestingOrder& order, Leaf* deep_leaf, BlockPool& pool);
   void insert_splitting(Ticks ticks, const RestingOrder& order, BlockPool& pool);
   void grow_root_leaf(BlockPool& pool);
