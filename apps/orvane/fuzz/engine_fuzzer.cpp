@@ -133,9 +133,12 @@ std::string storage_bound_violation(const orvane::OrderBook& book) {
          " orders, over its bound of " + std::to_string(bound) + "\n";
 }
 
-// The checks of the book at rest: every resting order against the model, and the storage bound.
+// The checks of the book at rest: every resting order against the model, the ladders' structure
+// and the storage bound.
 void check_at_rest(const DifferentialBook& both) {
   if (std::string why = both.compare_resting(); !why.empty()) fail(why);
+  if (std::string why = orvane::test_support::ladder_structure_violation(both.book()); !why.empty())
+    fail("the ladders' structure: " + why + "\n");
   if (std::string why = storage_bound_violation(both.book()); !why.empty()) fail(why);
 }
 

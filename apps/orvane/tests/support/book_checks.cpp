@@ -107,4 +107,9 @@ std::string book_violation(const OrderBook& book, StorageCheck check) {
   return why;
 }
 
+std::string ladder_structure_violation(const OrderBook& book) {
+  using Access = internal::StorageAccess;
+  return Access::structure_violation(book.bids) + Access::structure_violation(book.asks);
+}
+
 }  // namespace orvane::test_support

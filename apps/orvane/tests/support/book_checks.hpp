@@ -48,4 +48,8 @@ enum class StorageCheck : std::uint8_t {
 [[nodiscard]] std::string book_violation(const OrderBook& book,
                                          StorageCheck check = StorageCheck::Strict);
 
+/// The first broken invariant of the ladders' own structure (Ladder's node fill, key order, leaf
+/// chain, best leaf and its finger, totals), or an empty string. O(levels).
+[[nodiscard]] std::string ladder_structure_violation(const OrderBook& book);
+
 }  // namespace orvane::test_support
