@@ -488,7 +488,7 @@ void Ladder::remove_last_leaf(BlockPool& pool) noexcept {
   }
   Leaf* emptied = last_;
   last_ = emptied->prev;
-  last_->next = nullptr;  // no finger: only the best leaf keeps one
+  last_->next = nullptr;  // it holds no finger: no leaf but the best did
   release_leaf(emptied, pool);
   std::size_t depth = height_;
   for (; depth > 1; --depth) {

@@ -181,9 +181,9 @@ class Ladder {
 
   /// The leaf where a level at `ticks` belongs, when the ladder is a tree and that level lies
   /// behind the first level of the best leaf (which takes every rank from there up); null
-  /// otherwise. One of the kLeavesBeforeBest leaves before the best leaf when it lies there (read
-  /// by most submissions of a side quoted near its best price), else found by a descent, which
-  /// asks for its lines. An order whose level lies there is behind this side's best price,
+  /// otherwise. One of the kLeavesBeforeBest leaves before the best leaf, or the finger's leaf or
+  /// the one before it, when it lies there (see leaf_behind_best()); else found by a descent,
+  /// which asks for its lines. An order whose level lies there is behind this side's best price,
   /// so it cannot trade and will rest: its book looks the leaf up before its clock reads, and the
   /// leaf's misses overlap them instead of following them. A ladder of one leaf is left alone: the
   /// clock read would wait for the test of a leaf not read for a while, where a tree's best leaf
