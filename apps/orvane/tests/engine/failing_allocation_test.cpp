@@ -207,6 +207,23 @@ std::vector<Submission> deep_flow() {
   return flow;
 }
 
+// A bid side quoted from the best price outward over deeper levels, twice: each level rests just
+// behind the one before, far behind the best leaf, found from the leaf of the last two descents,
+// and the leaves it fills split or pass levels on; between the two, a sell takes half the quotes.
+std::vector<Submission> rebuilt_flow() {
+  std::vector<Submission> flow;
+  constexpr std::int64_t kPrice = 400'000;
+  for (std::int64_t level = 1; level <= 300; ++level)
+    flow.push_back({Side::Buy, at(kPrice - 1'000 - level), 5});
+  flow.push_back({Side::Sell, at(kPrice + 1), 5});
+  for (std::int64_t level = 0; level < 300; ++level)
+    flow.push_back({Side::Buy, at(kPrice - level), 5});
+  flow.push_back({Side::Sell, at(kPrice - 149), 5 * 150});
+  for (std::int64_t level = 0; level < 300; ++level)
+    flow.push_back({Side::Buy, at(kPrice - 150 - 2 * level), 5});
+  return flow;
+}
+
 struct Flow {
   const char* name;
   std::vector<Submission> (*submissions)();
@@ -221,6 +238,7 @@ constexpr std::array kFlows = {
     Flow{"LongLevel", long_level_flow, 199'995, 200'005, false},
     Flow{"Sweeping", sweeping_flow, 49'500, 50'500, false},
     Flow{"Deep", deep_flow, 299'995, 300'005, true},
+    Flow{"Rebuilt", rebuilt_flow, 398'690, 400'010, false},
 };
 
 // Submissions on both sides within the band, most near its middle, some sweeping far.
