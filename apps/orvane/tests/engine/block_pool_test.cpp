@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <new>
 #include <random>
@@ -221,7 +220,7 @@ TEST(BlockPool, ASideRebuiltOutwardStaysWholeThroughSweepsAndStorageMoves) {
     const std::size_t kept = round % 2 == 0 ? model.size() - quoted : round % 4 == 1 ? 50 : 3'000;
     std::size_t orders = 0;
     auto level = model.end();
-    while (model.size() - static_cast<std::size_t>(std::distance(level, model.end())) > kept) {
+    for (std::size_t taken = 0; taken < model.size() - kept; ++taken) {
       --level;
       orders += level->second;
     }
