@@ -15,11 +15,12 @@ namespace orvane {
 /// The first fill is held inline and only a second one moves the list to the heap, so the most
 /// common submissions, with no fill or one, allocate nothing. The heap buffer of a list that dies
 /// is kept for the next list of the same thread that spills (one buffer a thread, at most
-/// kSpareBytes), so a taker that repeats neither allocates again nor touches fresh pages; the
-/// buffer belongs to the list that holds it, so a list is a plain owned value that points into no
-/// book. Moving it costs O(1) and never throws; copying it allocates when it holds more than one
-/// fill (and for each symbol longer than 23 bytes) and may throw std::bad_alloc. Reading costs
-/// O(1) per fill.
+/// kSpareBytes), so a taker that repeats, even one that fills tens of thousands of orders, neither
+/// allocates again nor copies its fills as its list grows, nor touches fresh pages; the buffer
+/// belongs to the list that holds it, so a list is a plain owned value that points into no book.
+/// Moving it costs O(1) and never throws; copying it allocates when it holds more than one fill
+/// (and for each symbol longer than 23 bytes) and may throw std::bad_alloc. Reading costs O(1)
+/// per fill.
 ///
 /// Worst case: append_blank is O(1) amortised (the buffer doubles), and O(size) when it grows.
 class TradeList {
@@ -28,8 +29,10 @@ class TradeList {
   using iterator = Trade*;
   using const_iterator = const Trade*;
 
-  /// A buffer at most this large is kept for the thread's next spilling list when its list dies.
-  static constexpr std::size_t kSpareBytes = std::size_t{256} << 10;
+  /// A buffer at most this large is kept for the thread's next spilling list when its list dies:
+  /// a fixed cost a thread, which a deep book's storage dwarfs, against a copy of every fill on
+  /// the way up for each large sweep.
+  static constexpr std::size_t kSpareBytes = std::size_t{4} << 20;
 
   // User-provided on purpose: value-initialising a list (`TradeList{}`) must not zero the unbuilt
   // inline slot first, which costs a block fill on every submission.
