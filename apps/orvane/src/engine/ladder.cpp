@@ -1,6 +1,7 @@
 #include "orvane/ladder.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <cstddef>
 #include <cstring>
 #include <new>
@@ -151,6 +152,7 @@ Ladder::Leaf* Ladder::leaf_behind_best(Rank key) noexcept {
   if (height_ == 0) return descend(key);
   // The finger is never the best leaf, so it has a next one, whose first level bounds its range.
   Leaf* const near = finger();
+  assert(near != last_);
   if (near != nullptr && key < rank(near->next->levels()[0].ticks)) {
     if (key >= rank(near->levels()[0].ticks)) return near;
     Leaf* before = near->prev;
@@ -186,6 +188,11 @@ void Ladder::rest_elsewhere(Ticks ticks, const RestingOrder& order, Leaf* deep_l
     if (last_->count > 0 && key < rank(last_->levels()[0].ticks)) leaf = leaf_behind_best(key);
   }
   const std::uint32_t position = position_in(*leaf, key);
+  // The leaf handed in or found is the one whose range holds the key: from its first level's
+  // rank (the first leaf from the lowest) to below the next leaf's first.
+  assert(leaf->prev == nullptr || key >= rank(leaf->levels()[0].ticks));
+  assert(leaf->next == nullptr || key < rank(leaf->next->levels()[0].ticks));
+  assert(position <= leaf->count && leaf->count <= leaf->capacity);
   if (position < leaf->count && leaf->levels()[position].ticks == ticks) {
     leaf->levels()[position].orders.push_back(order, pool);
     return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -39,6 +40,11 @@ struct LadderLevel {
 /// Read-only outside its book: its queries cost O(1), a walk with by_priority() O(1) a level,
 /// and none of them allocates, throws or reads a clock; reads may run together while the book
 /// does not change. Every change goes through OrderBook::submit_order.
+///
+/// Iterators, and references to levels and their orders, hold until the book next changes: a
+/// submission that rests or takes anything may move levels within and between leaves (a shift, a
+/// split, a pass to the next leaf) and free the nodes and blocks it empties, and its storage
+/// upkeep may move every node and block; destroying or assigning to the book frees them all.
 ///
 /// The levels sit in a B+-tree whose nodes come from the book's pool: leaves of 31 levels
 /// (2 KiB), inner nodes of up to 128 children (2 KiB), all keyed by rank, the price turned so
@@ -223,6 +229,7 @@ class Ladder {
 
   /// Removes the `count` oldest orders of `level`, a level of this ladder.
   void remove_front(LadderLevel& level, std::size_t count, BlockPool& pool) noexcept {
+    assert(count <= order_count_);
     level.orders.pop_front(count, pool);
     order_count_ -= count;
   }
@@ -246,6 +253,7 @@ class Ladder {
   /// it knows both figures, and a sweep of levels of one order visits none of them again.
   void remove_best_levels(std::size_t count, std::size_t orders, std::size_t with_blocks,
                           BlockPool& pool) noexcept {
+    assert(count <= level_count_ && orders <= order_count_ && with_blocks <= count);
     if (with_blocks > 0) release_best_blocks(with_blocks, pool);
     order_count_ -= orders;
     if (count < last_->count || height_ == 0) {  // no leaf leaves the tree: no call

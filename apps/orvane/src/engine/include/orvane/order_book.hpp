@@ -26,8 +26,11 @@ struct SubmitResult {
 /// never crossed.
 ///
 /// The ladders are read-only outside the book (walk them best first with by_priority()); every
-/// change goes through submit_order. A book can be moved (O(1), noexcept; onto itself too, which
-/// keeps its orders) but not copied; destroying it gives its storage back to the system.
+/// change goes through submit_order, which may move any level and order, so what a walk holds
+/// (iterators, references to levels and orders) is valid only until the next submission, and
+/// until the book is assigned to or destroyed. A book can be moved (O(1), noexcept; onto itself
+/// too, which keeps its orders) but not copied; destroying it gives its storage back to the
+/// system.
 ///
 /// Threads: a book is used from one thread at a time; reads may run together while nothing
 /// submits. Different books share nothing but the process heap (operator new), which any thread
