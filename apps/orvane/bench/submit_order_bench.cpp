@@ -129,5 +129,23 @@ void BM_SweepLongLevel(benchmark::State& state) {
 }
 BENCHMARK(BM_SweepLongLevel)->Arg(1'000)->Arg(10'000)->Arg(100'000);
 
+// One buy taking a level of N one-share orders whole, again and again. Its trade list starts from
+// the buffer the last one left while that fits the thread's spare (TradeList::kSpareBytes, whose
+// largest buffer holds 32768 fills), so up to that it neither copies its fills as it grows nor
+// touches fresh memory; past it each list doubles into fresh memory, copying its fills.
+void BM_RepeatedSweep(benchmark::State& state) {
+  const auto length = static_cast<std::uint32_t>(state.range(0));
+  OrderBook book("X");
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (std::uint32_t n = 0; n < length; ++n)
+      book.submit_order(Side::Sell, 100.0, 1);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(book.submit_order(Side::Buy, 100.0, length));
+  }
+  state.SetItemsProcessed(state.iterations() * length);
+}
+BENCHMARK(BM_RepeatedSweep)->Arg(1'000)->Arg(30'000)->Arg(100'000);
+
 }  // namespace
 }  // namespace orvane
