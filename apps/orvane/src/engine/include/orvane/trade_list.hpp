@@ -30,8 +30,8 @@ class TradeList {
   using const_iterator = const Trade*;
 
   /// A buffer at most this large is kept for the thread's next spilling list when its list dies:
-  /// a fixed cost a thread, which a deep book's storage dwarfs, against a copy of every fill on
-  /// the way up for each large sweep.
+  /// a fixed cost a thread, held only by a thread whose lists grew that large, against a copy of
+  /// every fill on the way up for each large sweep.
   static constexpr std::size_t kSpareBytes = std::size_t{4} << 20;
 
   // User-provided on purpose: value-initialising a list (`TradeList{}`) must not zero the unbuilt
