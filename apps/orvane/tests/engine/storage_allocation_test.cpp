@@ -281,5 +281,49 @@ TEST(TradeListSpare, EachThreadKeepsItsOwn) {
   EXPECT_EQ(differs, "");
 }
 
+// A taker that fills tens of thousands of orders, its list growing from 8 fills through every
+// doubling: with the allocator failing from each call on in turn, each failed attempt leaves the
+// book as it was; once it completes, the same sweep again allocates nothing, its list started
+// from the buffer the last one left.
+TEST(TradeListSpare, ALargeSweepThroughFailuresLeavesTheBookAndThenRepeatsWithoutAllocating) {
+  constexpr std::uint32_t kOrders = 30'000;  // 2.1 MB of fills, a buffer of 32768 at its largest
+  std::string failed;
+  std::uint64_t failures = 0;
+  std::uint64_t repeat_allocations = 1;
+  std::thread([&] {  // a thread of its own, whose spare starts empty
+    OrderBook book("RELIANCE");
+    const auto rest_asks = [&] {
+      for (std::uint32_t n = 0; n < kOrders; ++n)
+        (void)book.submit_order(Side::Sell, 100.0 + 0.01 * (n % 50), 1);
+    };
+    rest_asks();
+    const std::size_t in_use = Access::storage(book).bytes_in_use();
+    for (std::uint64_t first_failing = 1;; ++first_failing) {
+      try {
+        const ArmedFailure failure(Allocator::OperatorNew, first_failing);
+        const SubmitResult taken = book.submit_order(Side::Buy, 101.0, kOrders);
+        if (taken.trades.size() != kOrders) failed = "the sweep filled too few";
+        break;
+      } catch (const std::bad_alloc&) {
+        ++failures;
+        if (book.total_ask_orders() != kOrders || book.next_trade_id != 1 ||
+            Access::storage(book).bytes_in_use() != in_use) {
+          failed = "failure from allocation " + std::to_string(first_failing) + " changed the book";
+          return;
+        }
+      }
+    }
+    rest_asks();
+    repeat_allocations =
+        allocations_of([&] { (void)book.submit_order(Side::Buy, 101.0, kOrders); });
+  })
+      .join();
+  EXPECT_EQ(failed, "");
+  // Each failed attempt's list leaves its largest buffer as the spare, which the next attempt
+  // starts from: the walk fails a few times, not once for each doubling.
+  EXPECT_GT(failures, 0U);
+  EXPECT_EQ(repeat_allocations, 0U);
+}
+
 }  // namespace
 }  // namespace orvane
