@@ -13,7 +13,8 @@
 //      ladder unchanged; the opposite side is not touched yet.
 //   3. The order id counter moves on. When the walk took anything, what it took comes off the
 //      opposite side, which only gives storage back, and the trade id counter moves on. Last the
-//      storage upkeep runs (OrderBook::keep_storage_dense), which cannot fail.
+//      storage upkeep runs (OrderBook::keep_storage_dense), and the trade list gives back room
+//      its fills do not need (TradeList::shed_spare_room); neither can fail.
 #include "orvane/order_book.hpp"
 
 #include <algorithm>
@@ -174,6 +175,7 @@ SubmitResult OrderBook::submit_order(Side side, double price, std::uint32_t quan
   }
   // The book is whole again here; the upkeep, which must not fail, goes last.
   keep_storage_dense();
+  trades.shed_spare_room();
   return result;
 }
 

@@ -7,7 +7,9 @@
 #include "orvane/trade_list.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
+#include <new>
 #include <type_traits>
 
 namespace orvane {
@@ -39,10 +41,10 @@ struct SpareKeeper {
 
 }  // namespace
 
-TradeList::Buffer TradeList::allocate(std::size_t count) {
+TradeList::Buffer TradeList::allocate(std::size_t count, std::size_t most) {
   thread_local SpareKeeper keeper;
   (void)keeper;
-  if (spare.capacity >= count) {
+  if (spare.capacity >= count && spare.capacity <= most) {
     const Buffer buffer{std::exchange(spare.trades, nullptr), spare.capacity};
     spare.capacity = 0;
     return buffer;
@@ -62,7 +64,7 @@ void TradeList::give_back(Buffer buffer) noexcept {
 
 TradeList::TradeList(const TradeList& other) : first_(other.first_) {
   if (other.size_ == 0) return;
-  const Buffer buffer = allocate(other.size_);
+  const Buffer buffer = allocate(other.size_, kMostSlack * other.size_);
   try {
     std::uninitialized_copy_n(other.spilled_, other.size_, buffer.trades);
   } catch (...) {
@@ -79,18 +81,29 @@ Trade& TradeList::append_blank_slow() {
     // append_blank() holds a first fill inline itself; this is its fallback.
     if (!first_) return first_.emplace();
     // A second fill: both move to the heap.
-    const Buffer buffer = allocate(kFirstCapacity);
+    // Any spare will do: a list that stays short sheds it again (shed_spare_room).
+    const Buffer buffer = allocate(kFirstCapacity, SIZE_MAX);
     spilled_ = ::new (buffer.trades) Trade(std::move(*first_));
     size_ = 1;
     capacity_ = buffer.capacity;
     first_.reset();
   } else {
-    move_to(allocate(2 * capacity_));
+    move_to(allocate(2 * capacity_, SIZE_MAX));
   }
   return *::new (spilled_ + size_++) Trade();
 }
 
-// Moves the fills into `buffer`, which holds more than size_, and gives the old one back.
+// The buffer holds more than kMostSlack x size_ fills, so it came from the spare: the fills move
+// to the smallest buffer of the doubling sizes that holds them, and it goes back.
+void TradeList::shed_room() noexcept {
+  std::size_t fitting = kFirstCapacity;
+  while (fitting < size_)
+    fitting *= 2;
+  void* block = ::operator new(fitting * sizeof(Trade), std::nothrow);
+  if (block != nullptr) move_to({static_cast<Trade*>(block), fitting});
+}
+
+// Moves the fills into `buffer`, which holds at least size_, and gives the old one back.
 void TradeList::move_to(Buffer buffer) noexcept {
   std::uninitialized_move_n(spilled_, size_, buffer.trades);
   std::destroy_n(spilled_, size_);

@@ -3,13 +3,16 @@
 // trade lists. Its own executable: the failing allocator replaces operator new and interposes mmap,
 // and counts the calls it sees while armed.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <new>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -323,6 +326,76 @@ TEST(TradeListSpare, ALargeSweepThroughFailuresLeavesTheBookAndThenRepeatsWithou
   // starts from: the walk fails a few times, not once for each doubling.
   EXPECT_GT(failures, 0U);
   EXPECT_EQ(repeat_allocations, 0U);
+}
+
+struct KeptCase {
+  const char* name;
+  std::uint32_t fills;
+};
+
+// A sweep of 30000 fills leaves its buffer of 32768 as the thread's spare, and a shorter taker
+// after it takes that spare whole. What the book hands back holds room for its own fills only and
+// the spare goes back: otherwise each result kept here would hold 2.3 MB, and the next large sweep
+// would grow its list from 8 fills again. A copy of the short list leaves the spare alone too.
+TEST(TradeListSpare, AResultKeptAfterALargeSweepHoldsRoomForItsOwnFills) {
+  const std::array<KeptCase, 4> cases = {{
+      {"two fills: a buffer of 8", 2},
+      {"one past the first buffer", 9},
+      {"a few hundred", 300},
+      {"just short of a sixteenth of the spare", 2047},
+  }};
+  constexpr std::uint32_t kSweep = 30'000;
+  std::vector<std::string> failures;
+  std::uint64_t sweep_allocations = 1;
+  std::thread([&] {  // a thread of its own, whose spare starts empty
+    OrderBook book("RELIANCE");
+    const auto take = [&](std::uint32_t orders) {
+      for (std::uint32_t n = 0; n < orders; ++n)
+        (void)book.submit_order(Side::Sell, 100.0, 1);
+      return book.submit_order(Side::Buy, 100.0, orders);
+    };
+    std::vector<TradeList> kept;  // every short list at once, as a caller keeping them
+    kept.reserve(2 * cases.size());
+    const auto check = [&](const KeptCase& c, const TradeList& list, const char* which) {
+      const std::size_t room = malloc_usable_size(const_cast<Trade*>(list.data()));
+      const std::size_t most =
+          TradeList::kMostSlack * std::max<std::size_t>(c.fills, 8) * sizeof(Trade);
+      if (list.size() != c.fills || room > most)
+        failures.push_back(std::string(c.name) + ", " + which + ": " + std::to_string(room) +
+                           " bytes");
+    };
+    for (const KeptCase& c : cases) {
+      (void)take(kSweep);
+      check(c, kept.emplace_back(take(c.fills).trades), "the result");
+      check(c, kept.emplace_back(kept.back()), "a copy");
+    }
+    for (std::uint32_t n = 0; n < kSweep; ++n)
+      (void)book.submit_order(Side::Sell, 100.0, 1);
+    sweep_allocations = allocations_of([&] { (void)book.submit_order(Side::Buy, 100.0, kSweep); });
+  })
+      .join();
+  EXPECT_EQ(failures, std::vector<std::string>{});
+  EXPECT_EQ(sweep_allocations, 0U);  // the spare is still the thread's
+}
+
+// Shedding the spare's room is the one allocation of such a submission, after it has committed:
+// when it fails, the submission still completes with its fills, in the spare's buffer.
+TEST(TradeListSpare, ShortOfMemoryAResultKeepsTheSpareItTook) {
+  std::string failed;
+  std::thread([&] {
+    OrderBook book("RELIANCE");
+    for (std::uint32_t n = 0; n < 3000; ++n)
+      (void)book.submit_order(Side::Sell, 100.0, 1);
+    (void)book.submit_order(Side::Buy, 100.0, 3000);  // leaves a spare of 4096 fills
+    (void)book.submit_order(Side::Sell, 100.0, 1);
+    (void)book.submit_order(Side::Sell, 100.5, 1);
+    const ArmedFailure failure(Allocator::OperatorNew, 1);
+    const SubmitResult taken = book.submit_order(Side::Buy, 100.5, 2);
+    if (!failure.failed()) failed = "nothing was asked of the allocator";
+    if (taken.trades.size() != 2 || taken.trades[1].price != 100.5 || book.total_ask_orders() != 0)
+      failed = "the submission did not complete";
+  }).join();
+  EXPECT_EQ(failed, "");
 }
 
 }  // namespace

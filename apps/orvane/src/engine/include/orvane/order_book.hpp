@@ -111,7 +111,9 @@ struct OrderBook {
   /// moves the book's nodes and blocks to another store or together: O(L + orders) for that
   /// call). Clocks: the monotonic clock once, and once more per fill (its latency_ns); the wall
   /// clock once (the timestamp). Allocates: on the heap for a second fill and as the fills double
-  /// (the trade list), and a copy of a symbol longer than 23 bytes in the order and in each trade;
+  /// (the trade list, which starts from the thread's spare buffer when there is one and, when that
+  /// holds more than TradeList::kMostSlack times its fills, moves them to one of their own size
+  /// once at the end), and a copy of a symbol longer than 23 bytes in the order and in each trade;
   /// from the book's storage when the remainder rests (a level's block, tree nodes when a leaf
   /// grows or splits: from the heap while the book is small, from slabs past that, which now and
   /// then map a region from the system), and in the upkeep when the storage moves (see

@@ -22,7 +22,14 @@ namespace orvane {
 /// (and for each symbol longer than 23 bytes) and may throw std::bad_alloc. Reading costs O(1)
 /// per fill.
 ///
-/// Worst case: append_blank is O(1) amortised (the buffer doubles), and O(size) when it grows.
+/// A short list may take a large spare whole; OrderBook::submit_order sheds that room before it
+/// hands the list back (shed_spare_room), so a list that outlives its submission holds room for at
+/// most kMostSlack times its fills, or for 8 fills, whatever the thread swept before, and the spare
+/// stays for the next large sweep.
+///
+/// Worst case: append_blank is O(1) amortised (the buffer doubles), and O(size) when it grows;
+/// memory is 72 bytes a fill of room, at most 2 x size() fills of room but for a spare taken whole
+/// (shed as above), and a copy's buffer holds at most kMostSlack x its fills.
 class TradeList {
  public:
   using value_type = Trade;
@@ -33,6 +40,8 @@ class TradeList {
   /// a fixed cost a thread, held only by a thread whose lists grew that large, against a copy of
   /// every fill on the way up for each large sweep.
   static constexpr std::size_t kSpareBytes = std::size_t{4} << 20;
+  /// The most room, in multiples of its fills, that shed_spare_room() leaves a list.
+  static constexpr std::size_t kMostSlack = 16;
 
   // User-provided on purpose: value-initialising a list (`TradeList{}`) must not zero the unbuilt
   // inline slot first, which costs a block fill on every submission.
@@ -101,6 +110,16 @@ class TradeList {
     return append_blank_slow();
   }
 
+  /// Gives room the fills do not need back to the thread: when the buffer holds room for more
+  /// than kMostSlack x size() fills (a short list that took the spare whole), moves the fills to a
+  /// buffer of their own size and keeps the large one as the spare. Best effort: short of memory
+  /// the list stays as it is. O(1) but when it moves, then O(size) and one allocation; the fills'
+  /// addresses change then.
+  void shed_spare_room() noexcept {
+    if (capacity_ > kMostSlack * size_) [[unlikely]]
+      shed_room();
+  }
+
   friend bool operator==(const TradeList& a, const TradeList& b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
@@ -110,18 +129,19 @@ class TradeList {
   }
 
  private:
-  // A buffer for at least `count` fills: the thread's spare one when it is large enough, else a
-  // new one of `count`.
+  // A buffer for at least `count` fills: the thread's spare one when it holds from `count` to
+  // `most` fills, else a new one of `count`.
   struct Buffer {
     Trade* trades;
     std::size_t capacity;
   };
-  static Buffer allocate(std::size_t count);
+  static Buffer allocate(std::size_t count, std::size_t most);
   // Keeps `buffer`, which holds no fill, as the thread's spare when it is the larger and at most
   // kSpareBytes; frees what it does not keep. Allocates nothing.
   static void give_back(Buffer buffer) noexcept;
 
   Trade& append_blank_slow();
+  void shed_room() noexcept;
   void move_to(Buffer buffer) noexcept;
   void clear() noexcept;
 
