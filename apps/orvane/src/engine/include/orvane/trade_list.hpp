@@ -24,8 +24,8 @@ namespace orvane {
 ///
 /// A short list may take a large spare whole; OrderBook::submit_order sheds that room before it
 /// hands the list back (shed_spare_room), so a list that outlives its submission holds room for at
-/// most kMostSlack times its fills, or for 8 fills, whatever the thread swept before, and the spare
-/// stays for the next large sweep.
+/// most kMostSlack times its fills, or for 8 fills, whatever the thread swept before (unless the
+/// heap refused the smaller buffer just then), and the spare stays for the next large sweep.
 ///
 /// Worst case: append_blank is O(1) amortised (the buffer doubles), and O(size) when it grows;
 /// memory is 72 bytes a fill of room, at most 2 x size() fills of room but for a spare taken whole
